@@ -1,0 +1,30 @@
+#pragma once
+// The node access layer: detection and loading of the node's client libraries,
+// the alarm user queue reader, the process database and the version list.
+// Process-wide state, like the libraries it stands for.
+#include <cstdint>
+#include <string>
+
+class CFixMessageArray;
+
+// Detection and loading
+bool LoadFixLibraries();
+void UnloadFixLibraries();
+std::uint32_t GetFixVersion();          // major in the high 16 bits, minor in the low
+std::string GetFixVersionText();
+int GetLastFixStatus();
+std::string GetFixStatusText();         // text of the last status, at most 79 characters
+
+// Alarm user queue
+void SetAlarmQueue(const std::string &queueName);
+bool ReadAlarmQueue(CFixMessageArray &messages);
+
+// Process database
+bool IsAlarmAcknowledged(const std::string &node, const std::string &tag);
+bool AcknowledgeAlarm(const std::string &node, const std::string &tag);
+int FindTagType(const std::string &node, const std::string &tag);
+
+// Version list
+std::string GetFixDllVersions();
+std::string GetFileVersionString(const std::string &path, const std::string &key);
+std::string GetFileDateText(const std::string &path);

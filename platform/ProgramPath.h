@@ -1,0 +1,7 @@
+#pragma once
+#include <string>
+
+// Full path of the running program file (resolved, absolute).
+std::string GetProgramFilePath();
+// Directory of the program file, without a trailing separator.
+std::string GetProgramDirectory();

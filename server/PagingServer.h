@@ -1,0 +1,64 @@
+#pragma once
+// What the window logic needs of the paging server: create it (with a status
+// number), hand it one command, connect and disconnect its events, release
+// it. The D-Bus implementation lives beside this file; tests use fakes.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+using HRESULT = std::int32_t;
+
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT ToHResult(std::uint32_t value) { return static_cast<HRESULT>(value); }
+constexpr HRESULT E_FAIL = ToHResult(0x80004005u);
+constexpr HRESULT E_NOINTERFACE = ToHResult(0x80004002u);
+constexpr HRESULT REGDB_E_CLASSNOTREG = ToHResult(0x80040154u);
+constexpr HRESULT CO_E_NOTINITIALIZED = ToHResult(0x800401F0u);
+constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = ToHResult(0x80080005u);
+constexpr HRESULT RPC_E_DISCONNECTED = ToHResult(0x80010108u);
+
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+
+// The error a failing server command raises.
+class CComError : public std::runtime_error
+{
+public:
+    CComError(HRESULT hr, const std::string &description)
+        : std::runtime_error(description), m_hr(hr) {}
+    HRESULT Error() const { return m_hr; }
+
+private:
+    HRESULT m_hr;
+};
+
+// Receives the server's events.
+class IServerEvents
+{
+public:
+    virtual ~IServerEvents() = default;
+    virtual std::int32_t HandleEvent(const std::string &text) = 0;
+};
+
+// The server's automation interface.
+class IPagingServer
+{
+public:
+    virtual ~IPagingServer() = default;
+    // Hands one command to the server and returns its reply. A failing
+    // command throws CComError.
+    virtual std::string Command(const std::string &text) = 0;
+    // Connects a sink to the server's events; the cookie revokes it.
+    virtual HRESULT Advise(IServerEvents *sink, std::uint32_t *cookie) = 0;
+    virtual HRESULT Unadvise(std::uint32_t cookie) = 0;
+};
+
+// Creates the server object. On failure `server` stays empty and the status
+// tells why.
+class IPagingServerFactory
+{
+public:
+    virtual ~IPagingServerFactory() = default;
+    virtual HRESULT Create(std::unique_ptr<IPagingServer> &server) = 0;
+};

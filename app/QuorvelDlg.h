@@ -1,0 +1,90 @@
+#pragma once
+// The main window's logic: it owns the settings, the link to the paging
+// server, the open-call list and the poll timer, and drives all work from its
+// timer. It reaches its window only through IDialogHost, the node through
+// INodeAccess, the trace server through ITraceOutput and the paging server
+// through IPagingServerFactory, all given to its constructor.
+#include "app/DialogHost.h"
+#include "forwarding/AlarmForwarder.h"
+#include "server/NorvEvSink.h"
+#include "server/PagingServer.h"
+
+#include <memory>
+#include <string>
+
+class INodeAccess;
+class ITraceOutput;
+
+class CQuorvelDlg : public CAlarmForwarder, public IDialogLogic, public IEventSinkHost
+{
+public:
+    // programPath: the program file's full path (the profile sits beside it
+    // with the extension cfg). startDelay: seconds to wait before the node is
+    // looked for. debug: the diagnostics flag's first value.
+    CQuorvelDlg(INodeAccess &node, ITraceOutput &trace, IPagingServerFactory &serverFactory,
+                std::string programPath, int startDelay, bool debug);
+    ~CQuorvelDlg() override;
+
+    // IDialogLogic
+    int TemplateId() const override;
+    void AttachHost(IDialogHost *host) override;
+    bool OnInitDialog() override;
+    void OnCommand(int id, int code) override;
+    void OnSysCommand(unsigned command) override;
+    void OnCancelCommand(bool fromKeyPress) override;
+    void OnOK() override;
+    void OnTimer(int id) override;
+    void OnDestroy() override;
+
+    // IEventSinkHost
+    IPagingServer *GetServer() override;
+    void OnServerEvent(const std::string &text) override;
+
+    // Settings
+    void LoadSettings();
+    // Copies all bindings: from the controls into the members when
+    // saveAndValidate is set, else from the members into the controls (and
+    // then no handler runs for the notifications that this causes).
+    void UpdateData(bool saveAndValidate);
+    void OnSettingChanged();
+    void OnChangeTxtComming();
+    void OnChangeTxtGoing();
+    void OnChangeTxtLoLo();
+    void OnChangeTxtLo();
+    void OnChangeTxtHi();
+    void OnChangeTxtHiHi();
+    void OnDiagnose();
+    void OnChooseQueue();
+
+    // Paging server
+    HRESULT CreateServer();
+    // A failing command is contained here: it ends neither the caller nor the
+    // poll cycle.
+    void SendServerCommand(const std::string &text) override;
+    void ReleaseServer();
+
+    int m_nTimer = 0;
+    std::string m_strProfilePath;
+    std::string QueueName;
+    int m_nStartDelay;
+
+private:
+    void ApplyConditionTextEnabling();
+    void ApplySignModeEnabling();
+    void SetStatusText(const std::string &text);
+    void StartTimer(int id, unsigned milliseconds);
+    void PollAlarmQueue();
+    void WriteMessagesText(const char *key, const std::string &value);
+    void ExchangeCheck(int id, int &value, bool save);
+    void ExchangeText(int id, std::string &value, bool save);
+
+    IDialogHost *m_pHost;
+    IPagingServerFactory &m_serverFactory;
+    std::string m_strProgramPath;
+    bool m_bFillingControls = false;
+    bool m_bSetUp = false;
+
+    // The sink outlives the server reference, which may still point at it.
+    std::unique_ptr<CNorvEvSink> m_pEventSink;
+    std::unique_ptr<IPagingServer> m_pServer;
+};

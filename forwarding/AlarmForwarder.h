@@ -1,0 +1,74 @@
+#pragma once
+// Forwarding of alarms to the paging server and of acknowledgements in both
+// directions. The main window derives from it: the settings, the diagnostics
+// flag and the open-call list are the window's members, and the window
+// supplies the hand-over of a command to the server.
+#include "forwarding/FixMessage.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class INodeAccess;
+class ITraceOutput;
+
+class CAlarmForwarder
+{
+public:
+    CAlarmForwarder(INodeAccess &node, ITraceOutput &trace);
+    virtual ~CAlarmForwarder() = default;
+    CAlarmForwarder(const CAlarmForwarder &) = delete;
+    CAlarmForwarder &operator=(const CAlarmForwarder &) = delete;
+
+    // Filters one alarm record and hands its send2 command to the server. The
+    // condition filter may trim a user text of the record in place.
+    void ForwardFixMessage(CFixMessage &msg);
+    // Reports the first open call that the node shows acknowledged.
+    void CheckFixAcknowledgements();
+    // An event of the paging server; acknowledges a call it reports signed.
+    // Always 0.
+    std::int32_t HandleEvent(const std::string &text);
+
+    // Hands one command to the server; does nothing when there is none. The
+    // server may deliver events (HandleEvent) before this returns.
+    virtual void SendServerCommand(const std::string &text) = 0;
+
+    // Diagnostics and the forwarding settings, named after their profile keys.
+    bool m_bDiagnose = false;
+    int TransferAreasAtoP = 0;
+    int TransferGoingMessages = 0;
+    int SignFixToNorv = 0;
+    int SignFixToNorvMode = 0;
+    int SignNorvToFix = 0;
+    int UseMessagePriority = 0;
+    std::string TxtComming;
+    std::string TxtGoing;
+    int AddNode = 0;
+    int AddTag = 0;
+    int AddUserText1 = 0;
+    int AddUserText2 = 0;
+    int ConditionType = 0;
+    std::string ConditionText;
+    std::string TxtLoLo;
+    std::string TxtLo;
+    std::string TxtHi;
+    std::string TxtHiHi;
+
+    // Call ids (node|tag) of forwarded alarms not yet acknowledged, each once.
+    std::vector<std::string> m_OpenCallIds;
+
+protected:
+    // One diagnostic line (or several written as one sequence); each text ends
+    // with a line feed. Callers check m_bDiagnose.
+    void WriteDiagnosticLines(std::initializer_list<std::string> lines);
+
+    INodeAccess &m_node;
+    ITraceOutput &m_trace;
+
+private:
+    bool PassesCondition(CFixMessage &msg) const;
+    std::string BuildMessageText(const CFixMessage &msg);
+    void RememberOpenCall(const std::string &callId);
+    void ForgetOpenCall(const std::string &callId);
+};

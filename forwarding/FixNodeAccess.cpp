@@ -1,0 +1,29 @@
+#include "forwarding/FixNodeAccess.h"
+
+#include "ifix/FixAccess.h"
+
+bool CFixNodeAccess::LoadFixLibraries() { return ::LoadFixLibraries(); }
+void CFixNodeAccess::UnloadFixLibraries() { ::UnloadFixLibraries(); }
+std::string CFixNodeAccess::GetFixVersionText() { return ::GetFixVersionText(); }
+int CFixNodeAccess::GetLastFixStatus() { return ::GetLastFixStatus(); }
+std::string CFixNodeAccess::GetFixStatusText() { return ::GetFixStatusText(); }
+
+void CFixNodeAccess::SetAlarmQueue(const std::string &queueName) { ::SetAlarmQueue(queueName); }
+bool CFixNodeAccess::ReadAlarmQueue(CFixMessageArray &messages) { return ::ReadAlarmQueue(messages); }
+
+bool CFixNodeAccess::IsAlarmAcknowledged(const std::string &node, const std::string &tag)
+{
+    return ::IsAlarmAcknowledged(node, tag);
+}
+
+bool CFixNodeAccess::AcknowledgeAlarm(const std::string &node, const std::string &tag)
+{
+    return ::AcknowledgeAlarm(node, tag);
+}
+
+int CFixNodeAccess::FindTagType(const std::string &node, const std::string &tag)
+{
+    return ::FindTagType(node, tag);
+}
+
+std::string CFixNodeAccess::GetFixDllVersions() { return ::GetFixDllVersions(); }

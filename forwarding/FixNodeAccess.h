@@ -1,0 +1,22 @@
+#pragma once
+// The node access of the running program: the process-wide node access layer.
+#include "forwarding/NodeAccess.h"
+
+class CFixNodeAccess : public INodeAccess
+{
+public:
+    bool LoadFixLibraries() override;
+    void UnloadFixLibraries() override;
+    std::string GetFixVersionText() override;
+    int GetLastFixStatus() override;
+    std::string GetFixStatusText() override;
+
+    void SetAlarmQueue(const std::string &queueName) override;
+    bool ReadAlarmQueue(CFixMessageArray &messages) override;
+
+    bool IsAlarmAcknowledged(const std::string &node, const std::string &tag) override;
+    bool AcknowledgeAlarm(const std::string &node, const std::string &tag) override;
+    int FindTagType(const std::string &node, const std::string &tag) override;
+
+    std::string GetFixDllVersions() override;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The forwarding with its hand-over to the server recorded. duringSend runs
+// inside the hand-over, where the real server may deliver its events.
+#include "forwarding/AlarmForwarder.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class RecordingForwarder : public CAlarmForwarder
+{
+public:
+    using CAlarmForwarder::CAlarmForwarder;
+
+    void SendServerCommand(const std::string &text) override
+    {
+        commands.push_back(text);
+        if (duringSend)
+            duringSend(text);
+    }
+
+    std::vector<std::string> commands;
+    std::function<void(const std::string &)> duringSend;
+};

@@ -1,0 +1,68 @@
+#include "tests/app/DialogFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+TempDirectory::TempDirectory()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-app-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("no temporary directory");
+    m_path = pattern;
+}
+
+TempDirectory::~TempDirectory()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+bool DialogTest::ProfileExists() const { return std::filesystem::exists(ProfilePath()); }
+
+void DialogTest::WriteProfile(const std::string &content) const
+{
+    std::ofstream(ProfilePath(), std::ios::binary) << content;
+}
+
+std::map<std::string, std::string> DialogTest::ProfileEntries() const
+{
+    std::map<std::string, std::string> entries;
+    std::ifstream file(ProfilePath(), std::ios::binary);
+    std::string line;
+    std::string section;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals != std::string::npos)
+            entries[section + "/" + line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return entries;
+}
+
+CQuorvelDlg &DialogTest::Open(int startDelay, bool debug)
+{
+    dlg = std::make_unique<CQuorvelDlg>(node, trace, servers, ProgramPath(), startDelay, debug);
+    EXPECT_TRUE(host.Open(*dlg));
+    return *dlg;
+}
+
+CFixMessage DialogTest::Alarm(const std::string &tag)
+{
+    CFixMessage msg;
+    msg.m_bComming = true;
+    msg.m_strArea = "Norvicaster.Team1";
+    msg.m_strNode = "SCADA1";
+    msg.m_strTag = tag;
+    msg.m_strText = "Alarm " + tag;
+    msg.m_nPriority = 3;
+    msg.m_nState = -1;
+    return msg;
+}

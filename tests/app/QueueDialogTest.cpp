@@ -1,0 +1,171 @@
+// Choosing the alarm user queue.
+#include "app/QueueDlg.h"
+#include "tests/app/DialogFixture.h"
+
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+struct OpenCase
+{
+    const char *name;
+    const char *queue;
+    int selected;
+    const char *field;
+};
+
+class QueueDialogOpenTest : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(QueueDialogOpenTest, SelectsTheFirstItemThatBeginsWithTheName)
+{
+    const OpenCase &c = GetParam();
+    FakeDialogHost host(IDD_QUEUE_DIALOG);
+    CQueueDlg dialog;
+    dialog.m_strQueue = c.queue;
+
+    EXPECT_TRUE(host.Open(dialog));
+
+    EXPECT_EQ(host.GetCurSel(IDC_QUEUE_COMBO), c.selected);
+    EXPECT_EQ(host.GetControlText(IDC_QUEUE_COMBO), c.field);
+}
+
+const OpenCase kOpenCases[] = {
+    {"SecondItem", "AlarmUserQueue2", 1, "AlarmUserQueue2"},
+    {"OtherCase", "alarmuserqueue1", 0, "AlarmUserQueue1"},
+    {"Prefix", "Alarm", 0, "AlarmUserQueue1"},
+    {"OwnName", "MYQUEUE", -1, "MYQUEUE"},
+    {"LongerThanAnItem", "AlarmUserQueue10", -1, "AlarmUserQueue10"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, QueueDialogOpenTest, ::testing::ValuesIn(kOpenCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(QueueDialog, OkTakesTheFieldWhateverItHolds)
+{
+    FakeDialogHost host(IDD_QUEUE_DIALOG);
+    CQueueDlg dialog;
+    dialog.m_strQueue = "AlarmUserQueue1";
+    host.Open(dialog);
+
+    host.Type(IDC_QUEUE_COMBO, "");
+    host.PressOK();
+
+    EXPECT_EQ(dialog.m_strQueue, "");
+    EXPECT_THAT(host.endResults, ElementsAre(IDOK));
+}
+
+TEST(QueueDialog, CancelAndCloseBoxCopyNothing)
+{
+    FakeDialogHost host(IDD_QUEUE_DIALOG);
+    CQueueDlg dialog;
+    dialog.m_strQueue = "AlarmUserQueue1";
+    host.Open(dialog);
+    host.Type(IDC_QUEUE_COMBO, "OTHER");
+
+    host.PressCancel();
+    dialog.OnCancelCommand(true);
+    dialog.OnSysCommand(SC_CLOSE);
+
+    EXPECT_EQ(dialog.m_strQueue, "AlarmUserQueue1");
+    EXPECT_THAT(host.endResults, ElementsAre(IDCANCEL, IDCANCEL, IDCANCEL));
+}
+
+class ChooseQueueTest : public DialogTest
+{
+protected:
+    void Choose(const std::function<void(FakeDialogHost &)> &script)
+    {
+        host.modalScript = script;
+        host.Click(IDC_CHOOSE_QUEUE);
+    }
+};
+
+TEST_F(ChooseQueueTest, ConfirmedNameIsStoredHandedOverAndShown)
+{
+    Open(0, true);
+    trace.events.clear();
+
+    Choose([](FakeDialogHost &queue) {
+        queue.Type(IDC_QUEUE_COMBO, "MYQUEUE");
+        queue.PressOK();
+    });
+
+    EXPECT_EQ(dlg->QueueName, "MYQUEUE");
+    EXPECT_EQ(ProfileEntries(), (std::map<std::string, std::string>{{"FIX/QueueName", "MYQUEUE"}}));
+    EXPECT_THAT(node.calls, ElementsAre("SetAlarmQueue MYQUEUE"));
+    EXPECT_EQ(host.GetControlText(IDC_QUEUE_NAME), "MYQUEUE");
+    EXPECT_THAT(trace.events,
+                ElementsAre("connect", "begin 80000000", "print FIX: Set MessageQueue=MYQUEUE\n"));
+}
+
+TEST_F(ChooseQueueTest, CancelChangesNothing)
+{
+    Open(0, true);
+    trace.events.clear();
+
+    Choose([](FakeDialogHost &queue) {
+        queue.Type(IDC_QUEUE_COMBO, "MYQUEUE");
+        queue.PressCancel();
+    });
+
+    EXPECT_EQ(dlg->QueueName, "AlarmUserQueue1");
+    EXPECT_FALSE(ProfileExists());
+    EXPECT_THAT(node.calls, IsEmpty());
+    EXPECT_THAT(trace.events, IsEmpty());
+    EXPECT_EQ(host.modalRuns, 1);
+}
+
+TEST_F(ChooseQueueTest, NameInOtherCaseIsStoredWithTheItemsCase)
+{
+    WriteProfile("[FIX]\r\nQueueName=alarmuserqueue1\r\n");
+    Open();
+
+    Choose([](FakeDialogHost &queue) { queue.PressOK(); });
+
+    EXPECT_EQ(ProfileEntries().at("FIX/QueueName"), "AlarmUserQueue1");
+}
+
+TEST_F(ChooseQueueTest, SameNameIsStoredAndHandedOverAgain)
+{
+    Open();
+
+    Choose([](FakeDialogHost &queue) { queue.PressOK(); });
+
+    EXPECT_EQ(ProfileEntries().at("FIX/QueueName"), "AlarmUserQueue1");
+    EXPECT_THAT(node.calls, ElementsAre("SetAlarmQueue AlarmUserQueue1"));
+}
+
+TEST_F(ChooseQueueTest, RefreshShowsStoredTextsAndWritesNothingElse)
+{
+    Open();
+    host.Type(IDC_TXT_COMMING, " Kommt ");
+
+    Choose([](FakeDialogHost &queue) { queue.PressOK(); });
+
+    EXPECT_EQ(host.GetControlText(IDC_TXT_COMMING), "Kommt");
+    EXPECT_EQ(ProfileEntries(), (std::map<std::string, std::string>{
+                                    {"FIX/QueueName", "AlarmUserQueue1"},
+                                    {"Messages/TxtComming", "Kommt"}}));
+}
+
+TEST_F(ChooseQueueTest, PollingGoesOnFromTheOldQueueWhileTheDialogIsOpen)
+{
+    Open();
+    host.Advance(100);
+    node.calls.clear();
+    node.AddItem({Alarm("T1")});
+
+    Choose([&](FakeDialogHost &queue) {
+        host.Advance(1000);
+        queue.Type(IDC_QUEUE_COMBO, "Q2");
+        queue.PressOK();
+    });
+
+    EXPECT_THAT(node.calls, ElementsAre("Read", "FindTagType SCADA1 T1", "Read", "SetAlarmQueue Q2"));
+    EXPECT_EQ(servers.Commands().size(), 1u);
+}
+
+} // namespace

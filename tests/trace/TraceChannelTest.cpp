@@ -415,7 +415,7 @@ TEST_F(TraceChannelTest, ServerThatWentAwayClosesThePipeAndIsOpenedAgainLater)
     ASSERT_EQ(channel->Connect(), 5u);
     m_server->DropConnections();
 
-    // Fails instead of raising SIGPIPE, which would end this test program.
+    // The write fails; it may never raise SIGPIPE, which would end this program.
     channel->WriteLineHeader(CTraceChannel::kLineHeaderValue);
     EXPECT_FALSE(channel->IsConnected());
     EXPECT_EQ(channel->GetServerState(), 5u) << "a failed write leaves the state";

@@ -94,6 +94,8 @@ const PathCase kStripCases[] = {
     {"ProgramFile", "/opt/q/quorvel", "", "/opt/q/quorvel"},
     {"NoExtension", "name", "", "name"},
     {"Empty", "", "", ""},
+    {"Utf8DottedDirectory", "/opt/Größe.d/quorvel", "", "/opt/Größe.d/quorvel"},
+    {"Utf8Name", "/opt/q/Prüfung.exe", "", "/opt/q/Prüfung"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StripExtensionTest, ::testing::ValuesIn(kStripCases), RowName);

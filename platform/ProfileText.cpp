@@ -215,13 +215,6 @@ std::optional<std::string> SetProfileValue(std::string_view contents, std::strin
 
     std::string result;
     result.reserve(contents.size() + section.size() + key.size() + value.size() + 8);
-    // Appends the new entry, first ending the line before it if the contents
-    // so far stop without a line end.
-    auto appendEntry = [&](std::size_t copiedUpTo) {
-        result.append(contents.substr(0, copiedUpTo));
-        EndLastLine(result);
-        result.append(EntryLine(key, value));
-    };
 
     LineCursor cursor(contents);
     LineSpan span{};
@@ -245,7 +238,9 @@ std::optional<std::string> SetProfileValue(std::string_view contents, std::strin
         }
     }
     if (inSection) {
-        appendEntry(insertAt);
+        result.append(contents.substr(0, insertAt));
+        EndLastLine(result);
+        result.append(EntryLine(key, value));
         result.append(contents.substr(insertAt));
         return result;
     }

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -121,44 +124,131 @@ TEST_F(PrivateProfileTest, MissingDirectoryFailsTheWrite)
     EXPECT_FALSE(PrivateProfileWriteString("S", "k", "v", m_dir.File("none/quorvel.cfg")));
 }
 
-// Permission checks do not apply to the superuser.
+// The superuser ignores file permissions, so the checks below run as an
+// unprivileged user: in a child process that drops its privileges when the
+// tests run as root.
+constexpr uid_t kUnprivileged = 65534;
+
 class PrivateProfilePermissionTest : public PrivateProfileTest
 {
 protected:
     void SetUp() override
     {
         PrivateProfileTest::SetUp();
-        if (geteuid() == 0)
-            GTEST_SKIP() << "permissions are not enforced for root";
+        GiveAway(m_dir.Path());
+    }
+
+    static void GiveAway(const std::string &path)
+    {
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(path.c_str(), kUnprivileged, kUnprivileged), 0);
+        }
+    }
+
+    void Prepare(const std::string &path, const std::string &contents, mode_t mode)
+    {
+        TempDirectory::WriteFile(path, contents);
+        GiveAway(path);
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    }
+
+    // Runs the check without privileges; returns what it found wrong.
+    static std::string RunUnprivileged(const std::function<std::string()> &check)
+    {
+        if (geteuid() != 0)
+            return check();
+        int fds[2];
+        if (pipe(fds) != 0)
+            return "no pipe";
+        const pid_t child = fork();
+        if (child < 0)
+            return "no fork";
+        if (child == 0) {
+            close(fds[0]);
+            std::string failure;
+            if (setgroups(0, nullptr) != 0 || setgid(kUnprivileged) != 0 || setuid(kUnprivileged) != 0)
+                failure = "cannot drop privileges";
+            else
+                failure = check();
+            if (!failure.empty() && write(fds[1], failure.data(), failure.size()) < 0)
+                _exit(2);
+            _exit(0);
+        }
+        close(fds[1]);
+        std::string failure;
+        char buffer[256];
+        ssize_t got;
+        while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
+            failure.append(buffer, static_cast<std::size_t>(got));
+        close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            failure += " (child did not end normally)";
+        return failure;
+    }
+
+    static std::string ReadValue(const std::string &path, const char *section, const char *key,
+                                 const char *defaultValue)
+    {
+        char buffer[64];
+        PrivateProfileReadString(section, key, defaultValue, buffer, sizeof buffer, path);
+        return buffer;
     }
 };
 
 TEST_F(PrivateProfilePermissionTest, UnreadableFileGivesDefaultsAndIsNotOverwritten)
 {
-    TempDirectory::WriteFile(m_path, "[S]\r\nk=1\r\nother=keep\r\n");
-    ASSERT_EQ(chmod(m_path.c_str(), 0200), 0);
-    EXPECT_EQ(Read(m_path, "S", "k", "d"), "d");
-    EXPECT_FALSE(PrivateProfileWriteString("S", "k", "2", m_path));
+    Prepare(m_path, "[S]\r\nk=1\r\nother=keep\r\n", 0200);
+    const std::string path = m_path;
+    EXPECT_EQ(RunUnprivileged([path] {
+                  std::string failures;
+                  if (ReadValue(path, "S", "k", "d") != "d")
+                      failures += "read gave no default; ";
+                  if (PrivateProfileReadInt("S", "k", 7, path) != 7)
+                      failures += "integer read gave no default; ";
+                  if (PrivateProfileWriteString("S", "k", "2", path))
+                      failures += "write over an unreadable file succeeded; ";
+                  return failures;
+              }),
+              "");
     ASSERT_EQ(chmod(m_path.c_str(), 0600), 0);
     EXPECT_EQ(TempDirectory::ReadFile(m_path), "[S]\r\nk=1\r\nother=keep\r\n");
 }
 
 TEST_F(PrivateProfilePermissionTest, ReadOnlyFileIsNotReplaced)
 {
-    TempDirectory::WriteFile(m_path, "[S]\r\nk=1\r\n");
-    ASSERT_EQ(chmod(m_path.c_str(), 0444), 0);
-    EXPECT_FALSE(PrivateProfileWriteString("S", "k", "2", m_path));
+    Prepare(m_path, "[S]\r\nk=1\r\n", 0444);
+    const std::string path = m_path;
+    EXPECT_EQ(RunUnprivileged([path] {
+                  std::string failures;
+                  if (ReadValue(path, "S", "k", "d") != "1")
+                      failures += "read-only file not read; ";
+                  if (PrivateProfileWriteString("S", "k", "2", path))
+                      failures += "write to a read-only file succeeded; ";
+                  return failures;
+              }),
+              "");
     EXPECT_EQ(TempDirectory::ReadFile(m_path), "[S]\r\nk=1\r\n");
 }
 
 TEST_F(PrivateProfilePermissionTest, LockedDirectoryRewritesTheFileInPlace)
 {
-    TempDirectory::WriteFile(m_path, "[S]\r\nk=1000\r\nother=keep\r\n");
+    Prepare(m_path, "[S]\r\nk=1000\r\nother=keep\r\n", 0644);
     ASSERT_EQ(chmod(m_dir.Path().c_str(), 0500), 0);
-    EXPECT_TRUE(PrivateProfileWriteString("S", "k", "2", m_path));
+    const std::string path = m_path;
+    const std::string newPath = m_dir.File("new.cfg");
+    EXPECT_EQ(RunUnprivileged([path, newPath] {
+                  std::string failures;
+                  if (!PrivateProfileWriteString("S", "k", "2", path))
+                      failures += "in-place write failed; ";
+                  // A new file cannot be made there at all.
+                  if (PrivateProfileWriteString("S", "k", "2", newPath))
+                      failures += "new file in a locked directory; ";
+                  return failures;
+              }),
+              "");
     EXPECT_EQ(TempDirectory::ReadFile(m_path), "[S]\r\nk=2\r\nother=keep\r\n");
-    // A new file cannot be made there at all.
-    EXPECT_FALSE(PrivateProfileWriteString("S", "k", "2", m_dir.File("new.cfg")));
     ASSERT_EQ(chmod(m_dir.Path().c_str(), 0700), 0);
 }
 

@@ -1,5 +1,7 @@
 #include "trace/SectionLock.h"
 
+#include "util/TextHelpers.h"
+
 CSectionLock::CSectionLock(CCriticalSection *section, bool lockAtOnce)
     : m_pSection(section)
 {
@@ -10,8 +12,9 @@ CSectionLock::CSectionLock(CCriticalSection *section, bool lockAtOnce)
 CSectionLock::~CSectionLock()
 {
     // An early return skipped Unlock: release here, but only a section that
-    // some thread still owns.
-    if (m_dwHolder != 0 && m_pSection != nullptr && m_pSection->GetOwningThread() != 0)
+    // is still there and that some thread still owns.
+    if (m_dwHolder != 0 && IsValidObject(m_pSection, &CCriticalSection::classCCriticalSection)
+        && m_pSection->GetOwningThread() != 0)
         Unlock();
 }
 

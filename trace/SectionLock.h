@@ -2,7 +2,7 @@
 // Scoped hold of a critical section. The holder releases the section only if
 // the section's own record agrees that the calling thread holds it, so an
 // unbalanced or foreign Unlock can never leave a section it does not own.
-#include "platform/CriticalSection.h"
+#include "trace/CriticalSection.h"
 
 #include <cstdint>
 

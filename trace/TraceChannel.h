@@ -14,7 +14,7 @@
 // Every pipe operation runs under the channel's lock. The tick count and the
 // server name come from outside so that tests can drive the clock and choose
 // the server.
-#include "platform/CriticalSection.h"
+#include "trace/CriticalSection.h"
 #include "platform/PipeTransport.h"
 
 #include <atomic>

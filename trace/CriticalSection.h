@@ -2,19 +2,23 @@
 // A recursive lock that keeps a record of the thread that owns it and of how
 // often that thread has entered it, so that a scoped lock can check before it
 // leaves whether the section is really its own to leave.
+#include "platform/ThreadId.h"
+#include "util/RuntimeClass.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
-// Id of the calling thread; never 0.
-std::uint32_t GetCallingThreadId();
-
-class CCriticalSection
+class CCriticalSection : public CObject
 {
 public:
     CCriticalSection() = default;
+    ~CCriticalSection() override;
     CCriticalSection(const CCriticalSection &) = delete;
     CCriticalSection &operator=(const CCriticalSection &) = delete;
+
+    static const CRuntimeClass classCCriticalSection;
+    const CRuntimeClass *GetRuntimeClass() const override;
 
     // Enters the section, waiting while another thread owns it. The owner may
     // enter again; it must then leave as often.

@@ -1,12 +1,13 @@
-#include "platform/CriticalSection.h"
+#include "trace/CriticalSection.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
+const CRuntimeClass CCriticalSection::classCCriticalSection{"CCriticalSection", sizeof(CCriticalSection),
+                                                            &CObject::classCObject};
 
-std::uint32_t GetCallingThreadId()
+CCriticalSection::~CCriticalSection() = default;
+
+const CRuntimeClass *CCriticalSection::GetRuntimeClass() const
 {
-    thread_local const std::uint32_t id = static_cast<std::uint32_t>(syscall(SYS_gettid));
-    return id;
+    return &classCCriticalSection;
 }
 
 void CCriticalSection::Lock()

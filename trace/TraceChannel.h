@@ -41,7 +41,8 @@ public:
     // The line header value the program sends.
     static constexpr std::uint32_t kLineHeaderValue = 0x80000000u;
 
-    // serverName is asked once, at the first connect attempt.
+    // serverName is asked once, at the first connect attempt; tickCount is
+    // read at construction and at each connect attempt, and must be set.
     CTraceChannel(ServerNameSource serverName, TickSource tickCount);
     // Ends the channel for good. Only plain fields are touched by the calls
     // that may still arrive afterwards, so an object in static storage stays

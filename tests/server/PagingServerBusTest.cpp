@@ -76,6 +76,11 @@ protected:
     void TearDown() override
     {
         m_host.m_pServer.reset();
+        if (m_pBus) {
+            // A crash or a sanitizer report in the simulator shows here.
+            const bool clean = m_pBus->StopSim();
+            EXPECT_TRUE(clean || m_bSimKilled) << m_pBus->SimOutput().toStdString();
+        }
         m_pBus.reset();
     }
 
@@ -124,6 +129,7 @@ protected:
     QDBusConnection m_connection{QStringLiteral("not connected")};
     CRecordingHost m_host;
     CNorvEvSink m_sink;
+    bool m_bSimKilled = false;
 };
 
 // --- creation ---------------------------------------------------------------
@@ -353,6 +359,7 @@ TEST_F(PagingServerBusTest, ServerDyingDuringACommandIsDisconnected)
 {
     CreateWithSim({QStringLiteral("--delay"), QStringLiteral("600000")});
     // Runs inside the command's wait.
+    m_bSimKilled = true;
     QTimer::singleShot(0, m_pBus->Sim(), [this] { m_pBus->Sim()->kill(); });
     EXPECT_EQ(CommandError(*m_host.m_pServer, "[exit()]"), RPC_E_DISCONNECTED);
 }

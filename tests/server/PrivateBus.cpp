@@ -192,10 +192,10 @@ SimRun CPrivateBus::RunSim(const QStringList &arguments)
     return run;
 }
 
-void CPrivateBus::StopSim()
+bool CPrivateBus::StopSim()
 {
     if (!m_pSim)
-        return;
+        return true;
     if (m_pSim->state() != QProcess::NotRunning) {
         // Asked to quit, the simulator leaves its event loop and ends cleanly.
         QDBusConnection connection = Connect();
@@ -210,5 +210,9 @@ void CPrivateBus::StopSim()
         }
     }
     m_simOutput += m_pSim->readAllStandardOutput();
+    const bool clean = m_pSim->exitStatus() == QProcess::NormalExit && m_pSim->exitCode() == 0;
+    if (!clean)
+        m_simOutput += m_pSim->readAllStandardError();
     m_pSim.reset();
+    return clean;
 }

@@ -51,6 +51,9 @@ public:
     QProcess *Sim() { return m_pSim.get(); }
     // True once the simulator has ended (it may have already).
     bool WaitForSimEnd();
+    // Asks a running simulator to quit and waits for its end. True when it
+    // ended with exit status 0, or when none was started.
+    bool StopSim();
     QString SimOutput();
     // Runs a norvicaster-sim control command to its end. The event loop
     // runs meanwhile, so this process can answer events the command fires.
@@ -60,7 +63,6 @@ public:
 
 private:
     bool Start(const PrivateBusOptions &options);
-    void StopSim();
 
     QTemporaryDir m_dir;
     QProcess m_daemon;

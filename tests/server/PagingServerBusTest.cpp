@@ -1,6 +1,7 @@
 // The D-Bus paging server against the real norvicaster-sim on a bus of the
 // test's own.
 #include "server/NorvEvSink.h"
+#include "server/ServerStatusText.h"
 #include "server/dbus/BusContract.h"
 #include "server/dbus/DBusPagingServer.h"
 #include "server/dbus/DBusPagingServerFactory.h"
@@ -143,6 +144,14 @@ TEST(PagingServerCreation, NoSessionBus)
     EXPECT_EQ(factory.Create(server), CO_E_NOTINITIALIZED);
     EXPECT_EQ(server, nullptr);
     QDBusConnection::disconnectFromBus(QStringLiteral("quorvel-no-bus"));
+}
+
+TEST_F(PagingServerBusTest, WithoutServerTheStatusLineNamesTheStatus)
+{
+    const HRESULT hr = Create();
+    EXPECT_EQ(hr, REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(m_host.m_pServer, nullptr);
+    EXPECT_EQ(FormatServerNotFound(hr), "Norvicaster nicht gefunden (0x80040154) Klasse nicht registriert");
 }
 
 struct CreationCase

@@ -5,10 +5,9 @@
 #include "forwarding/NodeAccess.h"
 #include "forwarding/WhiteSpace.h"
 #include "resources/ResourceIds.h"
+#include "server/ServerStatusText.h"
 #include "settings/Profile.h"
 #include "util/TextHelpers.h"
-
-#include <cstdint>
 
 namespace {
 
@@ -56,12 +55,8 @@ bool CQuorvelDlg::OnInitDialog()
     LoadSettings();
     const HRESULT created = CreateServer();
     UpdateData(false);
-    if (!m_pServer) {
-        const auto status = static_cast<std::uint32_t>(created);
-        SetStatusText(FormatResourceString(IDS_SERVER_NOT_FOUND)
-                      + FormatString(" (0x%08lX) ", static_cast<unsigned long>(status))
-                      + GetSystemErrorText(status));
-    }
+    if (!m_pServer)
+        SetStatusText(FormatServerNotFound(created));
     StartTimer(kStartTimer, kFirstStartPeriod);
     m_pEventSink = std::make_unique<CNorvEvSink>();
     m_pEventSink->Connect(this);

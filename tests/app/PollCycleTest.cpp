@@ -2,11 +2,20 @@
 #include "tests/app/DialogFixture.h"
 
 #include <gmock/gmock.h>
+#include <ostream>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace {
+
+// Rows show their names in test output, not their bytes.
+template <typename Case>
+    requires requires(const Case &c) { c.name; }
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // At `time` ms after set-up the status line reads `status` and `timer` runs
 // (0: none).

@@ -3,11 +3,20 @@
 #include "tests/app/DialogFixture.h"
 
 #include <gmock/gmock.h>
+#include <ostream>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace {
+
+// Rows show their names in test output, not their bytes.
+template <typename Case>
+    requires requires(const Case &c) { c.name; }
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 struct OpenCase
 {

@@ -6,10 +6,19 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <ostream>
 
 using ::testing::IsEmpty;
 
 namespace {
+
+// Rows show their names in test output, not their bytes.
+template <typename Case>
+    requires requires(const Case &c) { c.name; }
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 using Entries = std::map<std::string, std::string>;
 

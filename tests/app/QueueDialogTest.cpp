@@ -177,4 +177,19 @@ TEST_F(ChooseQueueTest, PollingGoesOnFromTheOldQueueWhileTheDialogIsOpen)
     EXPECT_EQ(servers.Commands().size(), 1u);
 }
 
+TEST_F(ChooseQueueTest, QueueChosenDuringTheStartDelayIsHandedOverAgainOnceTheNodeIsKnown)
+{
+    Open(5);
+    host.Advance(100);
+
+    Choose([](FakeDialogHost &queue) {
+        queue.Type(IDC_QUEUE_COMBO, "AlarmUserQueue2");
+        queue.PressOK();
+    });
+    host.Advance(5000);
+
+    EXPECT_THAT(node.calls, ElementsAre("SetAlarmQueue AlarmUserQueue2", "Load",
+                                        "SetAlarmQueue AlarmUserQueue2"));
+}
+
 } // namespace

@@ -37,6 +37,10 @@ CRegMatcher::CRegMatcher(CRegProgram &record, const char *subject, const CRegMat
     const std::size_t positions = PositionOf(m_pSubjectEnd) + 1;
     m_nMaxSteps = Saturate(limits.nStepBase, limits.nStepsPerChar, positions);
     m_nMemoAfter = Saturate(limits.nMemoAfterBase, limits.nMemoAfterPerChar, positions);
+    UpdateNextCheck();
+    // The compiler always ends a program with the End node, whose bytes are
+    // zero; with that NUL in place no scan of an operand can leave the program.
+    m_bProgramEnds = record.m_nSize >= 1 + 3 * NodeHeaderSize && m_pProgramEnd[-1] == '\0';
 }
 
 CRegMatcher::~CRegMatcher() = default;
@@ -57,6 +61,10 @@ bool CRegMatcher::TryAt(const char *position)
     for (int n = 0; n < CRegProgram::GroupCount; ++n) {
         m_pGroupStart[n] = nullptr;
         m_pGroupEnd[n] = nullptr;
+    }
+    if (!m_bProgramEnds) {
+        SetError(InvalidOpcode);
+        return false;
     }
     if (!MatchNodes(m_pProgram + 1))
         return false;
@@ -118,24 +126,28 @@ bool CRegMatcher::WalkFrom(const char *node)
             break;
         case AnyOf:
         case AnyBut: {
-            const char *set = nullptr;
-            std::size_t length = 0;
-            if (!OperandText(node, set, length) || *m_pInput == '\0')
+            if (*m_pInput == '\0')
                 return false;
-            const bool inSet = std::memchr(set, *m_pInput, length) != nullptr;
+            const bool inSet = std::strchr(OperandOf(node), *m_pInput) != nullptr;
             if (inSet != (opcode == AnyOf))
                 return false;
             ++m_pInput;
             break;
         }
         case Exactly: {
-            const char *text = nullptr;
-            std::size_t length = 0;
-            if (!OperandText(node, text, length) || *text != *m_pInput)
+            // The first character decides most tries; the rest is compared
+            // up to the operand's NUL, which a shorter subject cannot match.
+            const char *expected = OperandOf(node);
+            if (*expected != *m_pInput)
                 return false;
-            if (length > 1 && std::strncmp(text, m_pInput, length) != 0)
+            const char *input = m_pInput;
+            while (*expected != '\0' && *expected == *input) {
+                ++expected;
+                ++input;
+            }
+            if (*expected != '\0')
                 return false;
-            m_pInput += length;
+            m_pInput = input;
             break;
         }
         case Nothing:
@@ -300,15 +312,11 @@ bool CRegMatcher::PrepareOperand(const char *node, RepeatOperand &operand)
         return true;
     case AnyOf:
     case AnyBut:
-        return OperandText(node, operand.set, operand.setLength);
-    case Exactly: {
-        const char *text = nullptr;
-        std::size_t length = 0;
-        if (!OperandText(node, text, length))
-            return false;
-        operand.literal = *text;
+        operand.set = OperandOf(node);
         return true;
-    }
+    case Exactly:
+        operand.literal = *OperandOf(node);
+        return true;
     default:
         // Counts as a run of length 0, as CountRepeat answers for it.
         SetError(BadRepeatOperand);
@@ -325,9 +333,9 @@ bool CRegMatcher::OperandMatches(const RepeatOperand &operand, const char *posit
     case Any:
         return true;
     case AnyOf:
-        return std::memchr(operand.set, c, operand.setLength) != nullptr;
+        return std::strchr(operand.set, c) != nullptr;
     case AnyBut:
-        return std::memchr(operand.set, c, operand.setLength) == nullptr;
+        return std::strchr(operand.set, c) == nullptr;
     case Exactly:
         return c == operand.literal;
     default:
@@ -340,21 +348,14 @@ bool CRegMatcher::IsNodeInProgram(const char *node) const
     return node > m_pProgram && m_pProgramEnd - node >= NodeHeaderSize;
 }
 
-bool CRegMatcher::OperandText(const char *node, const char *&text, std::size_t &length)
-{
-    text = OperandOf(node);
-    const void *nul = std::memchr(text, '\0', static_cast<std::size_t>(m_pProgramEnd - text));
-    if (nul == nullptr) {
-        SetError(InvalidOpcode);
-        return false;
-    }
-    length = static_cast<std::size_t>(static_cast<const char *>(nul) - text);
-    return true;
-}
-
 bool CRegMatcher::CountSteps(long long steps)
 {
     m_nSteps += steps;
+    return m_nSteps < m_nNextCheck || CheckLimits();
+}
+
+bool CRegMatcher::CheckLimits()
+{
     if (m_nSteps > m_nMaxSteps) {
         GiveUp(TooMuchBacktracking);
         return false;
@@ -369,7 +370,16 @@ bool CRegMatcher::CountSteps(long long steps)
             m_limits.nMemoBytes = 0;
         }
     }
+    UpdateNextCheck();
     return true;
+}
+
+void CRegMatcher::UpdateNextCheck()
+{
+    const bool memoPending = !m_pMemo && m_limits.nMemoBytes > 0;
+    m_nNextCheck = m_nMaxSteps == LLONG_MAX ? LLONG_MAX : m_nMaxSteps + 1;
+    if (memoPending && m_nMemoAfter < m_nNextCheck)
+        m_nNextCheck = m_nMemoAfter;
 }
 
 void CRegMatcher::GiveUp(int code)

@@ -42,7 +42,6 @@ private:
     {
         int opcode = 0;
         const char *set = nullptr;
-        std::size_t setLength = 0;
         char literal = 0;
     };
 
@@ -56,10 +55,10 @@ private:
     bool PrepareOperand(const char *node, RepeatOperand &operand);
     bool OperandMatches(const RepeatOperand &operand, const char *position) const;
     bool IsNodeInProgram(const char *node) const;
-    // The NUL-terminated operand text of node, checked to end inside the
-    // program.
-    bool OperandText(const char *node, const char *&text, std::size_t &length);
+    // Adds work; false once the budget is spent.
     bool CountSteps(long long steps);
+    bool CheckLimits();
+    void UpdateNextCheck();
     void GiveUp(int code);
     std::size_t PositionOf(const char *position) const;
 
@@ -77,6 +76,9 @@ private:
     long long m_nSteps = 0;
     long long m_nMaxSteps;
     long long m_nMemoAfter;
+    // Steps at which CheckLimits has something to do next.
+    long long m_nNextCheck = 0;
+    bool m_bProgramEnds = false;
     bool m_bGaveUp = false;
     std::unique_ptr<CRegMatchMemo> m_pMemo;
 };

@@ -28,7 +28,6 @@ CRegMatcher::CRegMatcher(CRegProgram &record, const char *subject, const CRegMat
     , m_pSubject(subject)
     , m_pGroupStart(record.m_pGroupStart)
     , m_pGroupEnd(record.m_pGroupEnd)
-    , m_record(record)
     , m_pProgram(record.m_pProgram.get())
     , m_pProgramEnd(record.m_pProgram.get() + record.m_nSize)
     , m_pSubjectEnd(subject + std::strlen(subject))

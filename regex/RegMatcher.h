@@ -66,7 +66,6 @@ private:
     const char *m_pSubject;
     const char **m_pGroupStart;
     const char **m_pGroupEnd;
-    CRegProgram &m_record;
 
     const char *m_pProgram;
     const char *m_pProgramEnd;

@@ -157,6 +157,12 @@ bool EnginesAgree(const std::vector<Subject> &subjects)
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Plain text: the output is mostly read from logs.
+    RatioReporter()
+        : ConsoleReporter(OO_None)
+    {
+    }
+
     void ReportRuns(const std::vector<Run> &reports) override
     {
         for (const Run &run : reports) {

@@ -63,7 +63,12 @@ public:
     void SendServerCommand(const std::string &text) override;
     void ReleaseServer();
 
-    int m_nTimer = 0;
+    static constexpr const char *kDefaultQueueName = "AlarmUserQueue1";
+    static constexpr int kStartTimer = 1;
+    static constexpr int kPollTimer = 2;
+    static constexpr unsigned kFirstStartPeriod = 100;
+
+    int m_nTimer = 0;  // the running timer: 0 none, kStartTimer or kPollTimer
     std::string m_strProfilePath;
     std::string QueueName;
     int m_nStartDelay;

@@ -1,0 +1,75 @@
+// The poll cycle: a start delay counted down in the status line, one
+// detection of the node, then one poll of the alarm user queue a second.
+#include "app/QuorvelDlg.h"
+
+#include "forwarding/NodeAccess.h"
+#include "resources/ResourceIds.h"
+#include "util/TextHelpers.h"
+
+namespace {
+
+constexpr unsigned kSecond = 1000;
+constexpr int kReadsPerTick = 10;
+// The read status of an empty queue; an idle queue must not touch the status line.
+constexpr int kQueueEmpty = 6510;
+
+} // namespace
+
+void CQuorvelDlg::StartTimer(int id, unsigned milliseconds)
+{
+    m_nTimer = m_pHost->SetTimer(id, milliseconds);
+}
+
+void CQuorvelDlg::OnTimer(int id)
+{
+    // No timer is meant to run: the message is stale.
+    if (m_nTimer == 0)
+        return;
+    // Stopped before any work, so a tick delivered while this one works is
+    // ignored; the one new timer starts when the work is done.
+    m_pHost->KillTimer(m_nTimer);
+    m_nTimer = 0;
+
+    if (id == kStartTimer) {
+        if (m_nStartDelay > 0) {
+            SetStatusText(FormatResourceString(IDS_START_COUNTDOWN, m_nStartDelay));
+            --m_nStartDelay;
+            StartTimer(kStartTimer, kSecond);
+            return;
+        }
+        if (m_node.LoadFixLibraries()) {
+            SetStatusText(m_node.GetFixVersionText());
+            // The queue shown in the window is the one read. The reader can
+            // only tell a named from a numbered queue once the kind of node
+            // is known, so the name is handed over here and not at set-up.
+            m_node.SetAlarmQueue(QueueName);
+            StartTimer(kPollTimer, kSecond);
+            return;
+        }
+        SetStatusText(FormatResourceString(IDS_FIX_NOT_FOUND));
+        return;
+    }
+
+    PollAlarmQueue();
+    StartTimer(kPollTimer, kSecond);
+}
+
+void CQuorvelDlg::PollAlarmQueue()
+{
+    CFixMessageArray messages;
+    for (int read = 0; read < kReadsPerTick; ++read) {
+        const int first = messages.GetSize();
+        if (!m_node.ReadAlarmQueue(messages))
+            break;
+        for (int index = first; index < messages.GetSize(); ++index)
+            ForwardFixMessage(messages[index]);
+    }
+
+    const int code = m_node.GetLastFixStatus();
+    if (code == 0 || code == kQueueEmpty)
+        return;
+    const std::string text = m_node.GetFixStatusText();
+    if (m_bDiagnose)
+        WriteDiagnosticLines({"FIX: RESULT " + std::to_string(code) + ": " + text + "\n"});
+    SetStatusText(text);
+}

@@ -24,7 +24,8 @@ Commands:
   create NODE [--version MAJOR.MINOR]
                           create the database if it is missing, and the node
   version MAJOR.MINOR     set the version that FIXTOOLS.DLL reports
-  tag NODE TAG TYPE       add a tag with its block type (1..255); B_NALM is 0
+  tag NODE TAG TYPE       add a tag with its block type (1..255); B_NALM is 0;
+                          for a known tag, list it under one more type
   queue NAME              add a named alarm user queue
   raise QUEUE NODE TAG TEXT [OPTIONS]
                           put a coming alarm into a queue; B_NALM becomes 1

@@ -22,8 +22,8 @@ CREATE TABLE tags(
     name TEXT NOT NULL,
     block_type INTEGER NOT NULL,
     position INTEGER NOT NULL,          -- the list cursor within (node, block_type)
-    UNIQUE(node, name),
-    UNIQUE(node, block_type, position));
+    UNIQUE(node, name, block_type),     -- a tag may be listed under more than one type;
+    UNIQUE(node, block_type, position)); -- its fields hang on its first listing
 CREATE TABLE fields(
     tag_id INTEGER NOT NULL REFERENCES tags(id) ON DELETE CASCADE,
     name TEXT NOT NULL COLLATE NOCASE,
@@ -407,7 +407,7 @@ int NodeStore::ReadField(const std::string &node, const std::string &tag,
 int NodeStore::MissingFieldReason(const std::string &node, const std::string &tag)
 {
     sqlite3_stmt *nodeExists = Prepare(kNodeExists, "SELECT 1 FROM nodes WHERE name = ?1");
-    sqlite3_stmt *tagId = Prepare(kTagId, "SELECT id FROM tags WHERE node = ?1 AND name = ?2");
+    sqlite3_stmt *tagId = Prepare(kTagId, "SELECT id FROM tags WHERE node = ?1 AND name = ?2 LIMIT 1");
     if (nodeExists == nullptr || tagId == nullptr)
         return kStatusDatabaseError;
     {
@@ -433,7 +433,7 @@ int NodeStore::WriteField(const std::string &node, const std::string &tag,
         return failure;
     sqlite3_stmt *write = Prepare(kWriteField,
         "UPDATE fields SET value = ?4 WHERE name = ?3"
-        " AND tag_id = (SELECT id FROM tags WHERE node = ?1 AND name = ?2)");
+        " AND tag_id = (SELECT MIN(id) FROM tags WHERE node = ?1 AND name = ?2)");
     if (write == nullptr)
         return kStatusDatabaseError;
     {
@@ -666,9 +666,13 @@ void NodeStore::AddTag(const std::string &node, const std::string &tag, int bloc
         if (!nodeExists.Bind(1, node).Step())
             throw NodeError("node " + node + " does not exist (create it with: fixsim create "
                             + node + ")");
-        Statement exists(m_db, "SELECT block_type FROM tags WHERE node = ?1 AND name = ?2");
-        if (exists.Bind(1, node).Bind(2, tag).Step())
-            throw NodeError("tag " + tag + " already exists on node " + node);
+        Statement exists(m_db, "SELECT 1 FROM tags WHERE node = ?1 AND name = ?2");
+        const bool known = exists.Bind(1, node).Bind(2, tag).Step();
+        Statement sameType(m_db, "SELECT 1 FROM tags WHERE node = ?1 AND name = ?2"
+                                 " AND block_type = ?3");
+        if (sameType.Bind(1, node).Bind(2, tag).Bind(3, std::int64_t {blockType}).Step())
+            throw NodeError("tag " + tag + " is already listed under block type "
+                            + std::to_string(blockType) + " on node " + node);
         Statement last(m_db, "SELECT COALESCE(MAX(position), 0) FROM tags"
                              " WHERE node = ?1 AND block_type = ?2");
         last.Bind(1, node).Bind(2, std::int64_t {blockType}).Step();
@@ -678,9 +682,11 @@ void NodeStore::AddTag(const std::string &node, const std::string &tag, int bloc
         Statement add(m_db, "INSERT INTO tags(node, name, block_type, position)"
                             " VALUES (?1, ?2, ?3, ?4)");
         add.Bind(1, node).Bind(2, tag).Bind(3, std::int64_t {blockType}).Bind(4, position).Step();
-        Statement field(m_db, "INSERT INTO fields(tag_id, name, value)"
-                              " VALUES (last_insert_rowid(), 'B_NALM', 0)");
-        field.Step();
+        if (!known) {
+            Statement field(m_db, "INSERT INTO fields(tag_id, name, value)"
+                                  " VALUES (last_insert_rowid(), 'B_NALM', 0)");
+            field.Step();
+        }
         Exec("COMMIT");
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -713,7 +719,7 @@ std::int64_t NodeStore::QueueId(const QueueRef &queue)
 
 std::int64_t NodeStore::RequireTag(const std::string &node, const std::string &tag)
 {
-    Statement find(m_db, "SELECT id FROM tags WHERE node = ?1 AND name = ?2");
+    Statement find(m_db, "SELECT id FROM tags WHERE node = ?1 AND name = ?2 ORDER BY id LIMIT 1");
     if (!find.Bind(1, node).Bind(2, tag).Step())
         throw NodeError("no tag " + tag + " on node " + node);
     return find.Int(0);
@@ -744,8 +750,8 @@ bool NodeStore::Raise(const QueueRef &queue, const QueueItem &item)
                 .Bind(3, item.areaNames[slot]).Step();
         }
         if (item.coming) {
-            Statement nalm(m_db, "UPDATE fields SET value = 1 WHERE name = 'B_NALM'"
-                                 " AND tag_id = (SELECT id FROM tags WHERE node = ?1 AND name = ?2)");
+            Statement nalm(m_db, "UPDATE fields SET value = 1 WHERE name = 'B_NALM' AND tag_id ="
+                                 " (SELECT MIN(id) FROM tags WHERE node = ?1 AND name = ?2)");
             nalm.Bind(1, item.node).Bind(2, item.tag).Step();
             nalmSet = sqlite3_changes(m_db) > 0;
         }
@@ -816,9 +822,10 @@ std::vector<TagRow> NodeStore::Tags(const std::string &node)
         throw NodeError("node " + node + " does not exist");
     std::vector<TagRow> tags;
     Statement list(m_db,
-        "SELECT t.name, t.block_type, t.position, COALESCE(f.value, 0) FROM tags t"
-        " LEFT JOIN fields f ON f.tag_id = t.id AND f.name = 'B_NALM'"
-        " WHERE t.node = ?1 ORDER BY t.block_type, t.position");
+        "SELECT t.name, t.block_type, t.position, COALESCE((SELECT f.value FROM fields f"
+        " WHERE f.name = 'B_NALM' AND f.tag_id = (SELECT MIN(id) FROM tags s"
+        " WHERE s.node = t.node AND s.name = t.name)), 0)"
+        " FROM tags t WHERE t.node = ?1 ORDER BY t.block_type, t.position");
     list.Bind(1, node);
     while (list.Step())
         tags.push_back({list.Text(0), static_cast<int>(list.Int(1)),

@@ -138,6 +138,7 @@ public:
     // ---- administration (throws NodeError) ----
     void SetVersion(int major, int minor);
     void AddNode(const std::string &node);
+    // Adds a tag, or lists a known tag under one more block type.
     void AddTag(const std::string &node, const std::string &tag, int blockType);
     void AddQueue(const std::string &name);
     // Puts an item into a queue; a coming alarm sets B_NALM of a known tag to 1.

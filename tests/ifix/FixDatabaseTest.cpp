@@ -60,6 +60,9 @@ struct WriteFailureCase
     int status;
 };
 
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const WriteFailureCase &row, std::ostream *out) { *out << row.name; }
+
 class AcknowledgeFailureTest : public FixDatabaseTest,
                                public ::testing::WithParamInterface<WriteFailureCase>
 {
@@ -97,6 +100,9 @@ struct TagTypeCase
     std::string wanted;
     int type;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const TagTypeCase &row, std::ostream *out) { *out << row.name; }
 
 class FindTagTypeTest : public FixDatabaseTest, public ::testing::WithParamInterface<TagTypeCase>
 {

@@ -84,6 +84,9 @@ struct VersionCase
     const char *text;
 };
 
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const VersionCase &row, std::ostream *out) { *out << row.name; }
+
 class FixVersionTextTest : public FixNodeTest, public ::testing::WithParamInterface<VersionCase>
 {
 };

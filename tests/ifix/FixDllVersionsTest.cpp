@@ -37,6 +37,9 @@ struct VersionCase
     std::string expected;
 };
 
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const VersionCase &row, std::ostream *out) { *out << row.name; }
+
 std::vector<VersionCase> VersionCases()
 {
     std::vector<VersionCase> cases;
@@ -138,6 +141,9 @@ struct DateCase
     int day;
     const char *text;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const DateCase &row, std::ostream *out) { *out << row.name; }
 
 class FileDateTest : public FixNodeTest, public ::testing::WithParamInterface<DateCase>
 {

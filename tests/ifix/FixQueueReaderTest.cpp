@@ -59,6 +59,9 @@ struct NumberedCase
     std::vector<Expected> records;
 };
 
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const NumberedCase &row, std::ostream *out) { *out << row.name; }
+
 const std::string k100 = std::string(82, 'p') + std::string(18, 't');
 
 const NumberedCase kNumberedCases[] = {
@@ -131,6 +134,9 @@ struct NamedCase
     std::function<void(QueueItem &)> change;
     std::vector<Expected> records;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const NamedCase &row, std::ostream *out) { *out << row.name; }
 
 Expected Named(std::string area, bool coming = true, std::string tag = "T1")
 {
@@ -256,6 +262,9 @@ struct SelectCase
     std::string expectedName;
     int expectedNumber;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const SelectCase &row, std::ostream *out) { *out << row.name; }
 
 const SelectCase kSelectCases[] = {
     {"IfixQ2IsNumbered", true, "", "Q2", "Q2", 96},

@@ -88,6 +88,9 @@ struct BadCase
     const char *message;
 };
 
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const BadCase &row, std::ostream *out) { *out << row.name; }
+
 class FixSimBadArgumentsTest : public FixSimCliTest, public ::testing::WithParamInterface<BadCase>
 {
 };

@@ -1,0 +1,29 @@
+// The window logic on the program's own node access and trace output, as the
+// program wires it, on a machine without node libraries.
+#include "forwarding/FixNodeAccess.h"
+#include "forwarding/TraceOutput.h"
+#include "tests/app/DialogFixture.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+TEST(RealLayers, WithoutNodeLibrariesTheNodeIsNotFoundAndTheGoodbyeStillRuns)
+{
+    TempDirectory dir;
+    CFixNodeAccess node;
+    CTraceChannelOutput trace;
+    FakeServerFactory servers;
+    FakeDialogHost host(IDD_QUORVEL_DIALOG);
+    CQuorvelDlg dlg(node, trace, servers, dir.Path() + "/quorvel", 0, true);
+    host.Open(dlg);
+
+    host.Advance(100);
+    EXPECT_EQ(host.GetControlText(IDC_STATUS), "iFIX nicht gefunden.");
+    EXPECT_EQ(dlg.m_nTimer, 0);
+
+    dlg.OnDestroy();
+    EXPECT_THAT(servers.log, ::testing::ElementsAre("advise", "command [exit()]", "unadvise 42", "released"));
+}
+
+} // namespace

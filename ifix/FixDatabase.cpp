@@ -21,10 +21,14 @@ bool IsAlarmAcknowledged(const std::string &node, const std::string &tag)
     EdaReadFieldFn read = BindEdaReadField();
     if (read == nullptr)
         return false;
-    std::int32_t value = 0;
-    // A failed read leaves the value 0: the alarm then counts as acknowledged.
-    FixAccessState().m_nLastStatus = read(node.c_str(), tag.c_str(), kNewAlarmField, &value);
-    return value == 0;
+    // A read that fails tells nothing about the alarm, so it does not count as
+    // acknowledged: a node that is unreachable for a moment must not end every
+    // open call at the paging server and stop the staff from being alerted.
+    // The call stays open and is asked again at the next sign step.
+    std::int32_t value = 1;
+    const int status = read(node.c_str(), tag.c_str(), kNewAlarmField, &value);
+    FixAccessState().m_nLastStatus = status;
+    return status == 0 && value == 0;
 }
 
 bool AcknowledgeAlarm(const std::string &node, const std::string &tag)

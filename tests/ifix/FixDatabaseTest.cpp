@@ -28,17 +28,20 @@ TEST_F(FixDatabaseTest, NewAlarmFlagDecidesAcknowledged)
     EXPECT_TRUE(IsAlarmAcknowledged("SCADA1", "T1"));
 }
 
-TEST_F(FixDatabaseTest, FailedReadCountsAsAcknowledged)
+TEST_F(FixDatabaseTest, FailedReadDoesNotCountAsAcknowledged)
 {
-    m_store.SetField("SCADA1", "T1", "B_NALM", 1);
+    // B_NALM 0 in the store: only the failing status may decide.
+    m_store.SetField("SCADA1", "T1", "B_NALM", 0);
     m_store.InjectFailure("read", 2345, 1);
-    EXPECT_TRUE(IsAlarmAcknowledged("SCADA1", "T1"));
+    EXPECT_FALSE(IsAlarmAcknowledged("SCADA1", "T1"));
     EXPECT_EQ(GetLastFixStatus(), 2345);
+    // The next read succeeds and sees the acknowledgement.
+    EXPECT_TRUE(IsAlarmAcknowledged("SCADA1", "T1"));
 }
 
-TEST_F(FixDatabaseTest, ReadOfAnUnknownTagCountsAsAcknowledged)
+TEST_F(FixDatabaseTest, ReadOfAnUnknownTagDoesNotCountAsAcknowledged)
 {
-    EXPECT_TRUE(IsAlarmAcknowledged("SCADA1", "NOPE"));
+    EXPECT_FALSE(IsAlarmAcknowledged("SCADA1", "NOPE"));
     EXPECT_EQ(GetLastFixStatus(), fixsim::kStatusTagNotFound);
 }
 

@@ -1,0 +1,137 @@
+// Real processes: one copy per user session, the hand-over of a second
+// start, a lock left by a crash, and the termination signals.
+#include "platform/qt/SingleInstance.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+constexpr int kTimeoutMs = 15000;
+
+class ProgramProcess : public testing::TestWithParam<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_runtime.isValid());
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_environment.remove(QStringLiteral("DISPLAY"));
+        m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    }
+
+    void TearDown() override
+    {
+        for (auto &process : m_processes) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(kTimeoutMs);
+            }
+        }
+    }
+
+    QProcess &Start(const QStringList &arguments)
+    {
+        m_processes.push_back(std::make_unique<QProcess>());
+        QProcess &process = *m_processes.back();
+        process.setProcessEnvironment(m_environment);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(QString::fromUtf8(GetParam()), arguments);
+        return process;
+    }
+
+    // Waits until the process printed a line that equals line.
+    static bool WaitForLine(QProcess &process, const QString &line, QString &output)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                output += QString::fromUtf8(process.readAllStandardOutput());
+                return output.split(u'\n').contains(line) || process.state() == QProcess::NotRunning;
+            },
+            kTimeoutMs) &&
+               output.split(u'\n').contains(line);
+    }
+
+    QString State() const
+    {
+        return CSingleInstance::Request(CSingleInstance(m_runtime.path()).SocketPath(), QStringLiteral("STATE"),
+                                        kTimeoutMs);
+    }
+
+    QTemporaryDir m_runtime;
+    QProcessEnvironment m_environment;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+TEST_P(ProgramProcess, SecondStartShowsTheHiddenFirstCopyAndEnds)
+{
+    QProcess &first = Start({QStringLiteral("/HIDE")});
+    QString firstOutput;
+    ASSERT_TRUE(WaitForLine(first, QStringLiteral("init"), firstOutput)) << firstOutput.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return State() == QLatin1String("visible=0 minimized=0"); }, kTimeoutMs))
+        << State().toStdString();
+
+    QProcess &second = Start({QStringLiteral("/DEBUG")});
+    ASSERT_TRUE(second.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    // The second copy made no window of its own.
+    EXPECT_FALSE(QString::fromUtf8(second.readAllStandardOutput()).contains(QLatin1String("init")));
+
+    EXPECT_EQ(State(), QLatin1String("visible=1 minimized=0"));
+    EXPECT_TRUE(first.state() == QProcess::Running);
+}
+
+TEST_P(ProgramProcess, LockLeftByACrashIsTakenOver)
+{
+    QProcess &crashed = Start({});
+    QString output;
+    ASSERT_TRUE(WaitForLine(crashed, QStringLiteral("init"), output)) << output.toStdString();
+    crashed.kill();
+    ASSERT_TRUE(crashed.waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(QFile::exists(CSingleInstance(m_runtime.path()).LockPath()));
+
+    QProcess &next = Start({});
+    QString nextOutput;
+    ASSERT_TRUE(WaitForLine(next, QStringLiteral("init"), nextOutput)) << nextOutput.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return State() == QLatin1String("visible=1 minimized=0"); }, kTimeoutMs));
+}
+
+struct SignalRow
+{
+    const char *name;
+    int signal;
+};
+
+TEST_P(ProgramProcess, TerminationSignalsEndWithTheOrderlyShutDown)
+{
+    for (const SignalRow row : {SignalRow{"SIGTERM", SIGTERM}, SignalRow{"SIGINT", SIGINT}, SignalRow{"SIGHUP", SIGHUP}}) {
+        QProcess &process = Start({});
+        QString output;
+        ASSERT_TRUE(WaitForLine(process, QStringLiteral("init"), output)) << row.name;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return State().startsWith(QLatin1String("visible=")); }, kTimeoutMs));
+        ::kill(static_cast<pid_t>(process.processId()), row.signal);
+        ASSERT_TRUE(process.waitForFinished(kTimeoutMs)) << row.name;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << row.name;
+        EXPECT_EQ(process.exitCode(), 0) << row.name;
+        output += QString::fromUtf8(process.readAllStandardOutput());
+        // The close request from outside, then the window's destruction.
+        const qsizetype cancel = output.indexOf(QLatin1String("\ncancel\n"));
+        const qsizetype destroy = output.indexOf(QLatin1String("\ndestroy\n"));
+        EXPECT_NE(cancel, -1) << row.name << output.toStdString();
+        EXPECT_GT(destroy, cancel) << row.name;
+        // The lock went with it: the next start is the first copy again.
+        EXPECT_FALSE(QFile::exists(CSingleInstance(m_runtime.path()).LockPath())) << row.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramProcess, testing::Values(QUORVEL_PROBE_PATH),
+                         [](const testing::TestParamInfo<const char *> &) { return std::string("Probe"); });
+
+} // namespace

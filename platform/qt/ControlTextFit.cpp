@@ -78,7 +78,11 @@ bool ControlTextFits(const QWidget &control)
         return PushButtonFits(*push);
     if (const auto *button = qobject_cast<const QAbstractButton *>(&control))
         return button->sizeHint().width() <= button->width();
-    if (const auto *group = qobject_cast<const QGroupBox *>(&control))
-        return group->minimumSizeHint().width() <= group->width();
+    if (const auto *group = qobject_cast<const QGroupBox *>(&control)) {
+        // The title with a character's indent on either side.
+        const QFontMetrics metrics(group->font());
+        return metrics.horizontalAdvance(ShownText(group->title(), true)) + 2 * metrics.averageCharWidth() <=
+               group->width();
+    }
     return true;
 }

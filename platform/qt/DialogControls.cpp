@@ -1,12 +1,19 @@
 #include "platform/qt/DialogControls.h"
 
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
 
 void CAutoCheckBox::nextCheckState()
 {
     setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+bool CAutoCheckBox::hitButton(const QPoint &position) const
+{
+    return rect().contains(position);
 }
 
 CAutoRadioButton::CAutoRadioButton(const QString &text, QWidget *parent) : QRadioButton(text, parent)
@@ -26,6 +33,11 @@ void CAutoRadioButton::nextCheckState()
             other->setChecked(false);
     }
     setChecked(true);
+}
+
+bool CAutoRadioButton::hitButton(const QPoint &position) const
+{
+    return rect().contains(position);
 }
 
 void CAutoRadioButton::keyPressEvent(QKeyEvent *event)
@@ -62,4 +74,31 @@ void CAutoRadioButton::keyPressEvent(QKeyEvent *event)
         }
     }
     event->accept();
+}
+
+void CDialogGroupBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const int lineMiddle = metrics.height() / 2;
+
+    // Drawn here: the style's group box frame would leave room for the
+    // title above itself.
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor line = palette().color(QPalette::Window).darker(140);
+    painter.setPen(QPen(line, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, lineMiddle + 0.5, -0.5, -0.5), 2, 2);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+
+    if (title().isEmpty())
+        return;
+    // The title sits a little in from the left edge, with a blank either side.
+    const int indent = metrics.averageCharWidth();
+    const int blank = metrics.horizontalAdvance(QLatin1Char(' ')) / 2 + 1;
+    const QRect text = metrics.boundingRect(QRect(indent, 0, width() - 2 * indent, metrics.height()),
+                                            Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, title());
+    painter.fillRect(text.adjusted(-blank, 0, blank, 0), palette().window());
+    style()->drawItemText(&painter, text, Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, palette(),
+                          isEnabled(), title(), QPalette::WindowText);
 }

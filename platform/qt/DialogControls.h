@@ -1,12 +1,14 @@
 #pragma once
 // Buttons that behave as the dialog manager's automatic ones do.
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QRadioButton>
 
 #include <vector>
 
 // A check box that the program may also set to the third, indeterminate
-// state; a click from there checks it, as with two-state boxes.
+// state; a click from there checks it, as with two-state boxes. Like the
+// radio button below, it takes a click anywhere in its rectangle.
 class CAutoCheckBox : public QCheckBox
 {
 public:
@@ -14,6 +16,8 @@ public:
 
 protected:
     void nextCheckState() override;
+    // The whole control takes the click, not only its box and text.
+    bool hitButton(const QPoint &position) const override;
 };
 
 // A radio button of a group in template order. A click checks it and clears
@@ -30,8 +34,20 @@ public:
 
 protected:
     void nextCheckState() override;
+    bool hitButton(const QPoint &position) const override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     std::vector<CAutoRadioButton *> m_group;
+};
+
+// A group box drawn as the dialog manager draws one: its frame runs through
+// the middle of the title, which stands on the window's background.
+class CDialogGroupBox : public QGroupBox
+{
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };

@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
@@ -134,7 +133,7 @@ QWidget *CQtDialogHost::CreateControl(const CDialogItem &item)
     QWidget *widget = nullptr;
     switch (item.kind) {
     case ControlKind::GroupBox: {
-        auto *box = new QGroupBox(text, this);
+        auto *box = new CDialogGroupBox(text, this);
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
         widget = box;
         break;
@@ -200,6 +199,11 @@ QWidget *CQtDialogHost::CreateControl(const CDialogItem &item)
         widget->setFocusPolicy(Qt::NoFocus);
     if (item.id != resources::kStaticId)
         widget->setObjectName(QString::number(item.id));
+    if (TakesFocus(item.kind)) {
+        widget->installEventFilter(this);
+        if (auto *combo = qobject_cast<QComboBox *>(widget); combo != nullptr && combo->lineEdit() != nullptr)
+            combo->lineEdit()->installEventFilter(this);
+    }
     ConnectNotifications(item, widget);
     return widget;
 }
@@ -348,14 +352,6 @@ void CQtDialogHost::BuildSystemMenu()
         if (minimize != nullptr)
             minimize->setEnabled(!isMinimized());
     });
-
-    if (m_pTemplate->style & resources::kSystemMenu) {
-        auto *openMenu = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-        connect(openMenu, &QShortcut::activated, this,
-                [this] { OpenSystemMenu(mapToGlobal(QPoint(0, 0))); });
-        auto *closeWindow = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
-        connect(closeWindow, &QShortcut::activated, this, [this] { SystemCommand(SC_CLOSE); });
-    }
 }
 
 bool CQtDialogHost::Notifying() const
@@ -742,8 +738,35 @@ void CQtDialogHost::keyPressEvent(QKeyEvent *event)
             break;
         }
     }
+    if (HandleSystemKey(*event)) {
+        event->accept();
+        return;
+    }
     // Not QDialog's handling, which would end the dialog on its own.
     QWidget::keyPressEvent(event);
+}
+
+bool CQtDialogHost::HandleSystemKey(const QKeyEvent &event)
+{
+    if (!IsBuilt() || !(m_pTemplate->style & resources::kSystemMenu) ||
+        (event.modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier)
+        return false;
+    if (event.key() == Qt::Key_Space) {
+        OpenSystemMenu(mapToGlobal(QPoint(0, 0)));
+        return true;
+    }
+    if (event.key() == Qt::Key_F4) {
+        SystemCommand(SC_CLOSE);
+        return true;
+    }
+    return false;
+}
+
+bool CQtDialogHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && HandleSystemKey(*static_cast<QKeyEvent *>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
 }
 
 void CQtDialogHost::PressEnter()

@@ -90,6 +90,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Alt+Space and Alt+F4 reach the window even from a control that would
+    // take them as text.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // QDialog's own ways of ending are not used: the logic ends the dialog.
     void done(int result) override;
 
@@ -102,6 +105,7 @@ private:
     void FitUnitsToTexts();
     void BuildSystemMenu();
     void PressEnter();
+    bool HandleSystemKey(const QKeyEvent &event);
     bool Notifying() const;
     // Runs a nested modal piece (message box, about display) so that ending
     // this dialog closes it too.

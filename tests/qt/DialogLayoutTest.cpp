@@ -313,6 +313,10 @@ TEST(DialogTemplates, LabelMnemonicsLeadToTheFollowingControl)
     }
     // "Status:" has no mnemonic.
     EXPECT_EQ(qobject_cast<QLabel *>(host.ItemWidget(4))->buddy(), nullptr);
+
+    CRecordingLogic queueLogic(IDD_QUEUE_DIALOG);
+    CQtDialogHost queue(queueLogic);
+    EXPECT_EQ(qobject_cast<QLabel *>(queue.ItemWidget(2))->buddy(), queue.Control(IDC_QUEUE_COMBO));
 }
 
 TEST(DialogTemplates, UnknownTemplateBuildsNothing)

@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionRow{"Windows1252", "Gr\xfc\xdf \x80", QStringLiteral("Grüß €"),
                                   "Gr\xc3\xbc\xc3\x9f \xe2\x82\xac"},
                     ConversionRow{"UnassignedByteKept", "a\x81", QString::fromUtf16(u"a\u0081"), "a\xc2\x81"},
-                    ConversionRow{"ByteOrderMarkKept", "\xef\xbb\xbfX", QString::fromUtf16(u"\uFEFFX"),
+                    ConversionRow{"ByteOrderMarkKept", "\xef\xbb\xbfX", QString(QChar(0xFEFF)) + QLatin1Char('X'),
                                   "\xef\xbb\xbfX"},
                     ConversionRow{"EmbeddedNul", std::string("a\0b", 3), QString::fromUtf16(u"a\0b", 3),
                                   std::string("a\0b", 3)}),

@@ -1,34 +1,44 @@
 #pragma once
 // The profile file (INI format) beside the program file. Every read asks the
 // file and every write goes to it at once; nothing is cached.
+#include "util/RuntimeClass.h"
+
 #include <string>
 
-class CProfile
+class CProfile : public CObject
 {
 public:
     // Without a path: the program file's path with the extension "cfg".
     CProfile();
     explicit CProfile(std::string path);
+    ~CProfile() override;
 
     const std::string &GetPath() const { return m_strPath; }
 
     int GetInt(const std::string &section, const std::string &key, int defaultValue) const;
+    // Values of up to 59999 characters are read whole; longer ones are cut.
     std::string GetString(const std::string &section, const std::string &key,
                           const std::string &defaultValue) const;
+    // Every carriage return and line feed of the value is written as a blank.
     bool WriteString(const std::string &section, const std::string &key, const std::string &value);
 
 private:
     std::string m_strPath;
 };
 
-class CSection
+// One section of a profile; the profile must outlive it.
+class CSection : public CObject
 {
 public:
     CSection(CProfile &profile, std::string name);
+    ~CSection() override;
 
     int GetInt(const std::string &key, int &target, int defaultValue) const;
     void GetString(const std::string &key, std::string &target, const std::string &defaultValue) const;
     bool WriteInt(const std::string &key, int value);
+    // A value that a reader would change (blanks at either end, or enclosed in
+    // a pair of quotes) is written between double quotes, so it reads back
+    // as it was.
     bool WriteString(const std::string &key, const std::string &value);
 
 private:

@@ -1,0 +1,182 @@
+#include "platform/FileContents.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+    ~FileDescriptor() { Close(); }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+
+    int Get() const { return m_fd; }
+    bool IsOpen() const { return m_fd >= 0; }
+    // Don't retry close on EINTR: the descriptor is gone either way.
+    bool Close()
+    {
+        if (m_fd < 0)
+            return true;
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool WriteAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Where the rename must happen: through a symbolic link to the file it names.
+std::string ResolveTarget(const std::string &path)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved) != nullptr)
+            return resolved;
+    }
+    return path;
+}
+
+std::string DirectoryOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::atomic<unsigned> g_nTempCounter{0};
+
+// A new, empty file beside the target; its mode follows the umask.
+int CreateTempFile(const std::string &target, std::string &tempPath)
+{
+    const std::string prefix = (target.find('/') == std::string::npos ? std::string() : DirectoryOf(target) + "/")
+                               + "." + BaseNameOf(target) + ".tmp";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = prefix + std::to_string(getpid()) + "." + std::to_string(g_nTempCounter++);
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+void SyncDirectory(const std::string &directory)
+{
+    FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.IsOpen())
+        ::fsync(dir.Get());
+}
+
+bool RewriteInPlace(const std::string &target, std::string_view contents)
+{
+    FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.IsOpen())
+        return false;
+    struct stat info {};
+    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    return WriteAll(file.Get(), contents) && ::ftruncate(file.Get(), static_cast<off_t>(contents.size())) == 0
+           && ::fsync(file.Get()) == 0 && file.Close();
+}
+
+} // namespace
+
+ReadStatus ReadFileContents(const std::string &path, std::string &contents, std::size_t limit)
+{
+    contents.clear();
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.IsOpen())
+        return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+    struct stat info {};
+    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return ReadStatus::Failed;
+    if (static_cast<unsigned long long>(info.st_size) > limit)
+        return ReadStatus::Failed;
+    contents.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            contents.clear();
+            return ReadStatus::Failed;
+        }
+        if (got == 0)
+            break;
+        // The file may grow while we read it.
+        if (contents.size() + static_cast<std::size_t>(got) > limit) {
+            contents.clear();
+            return ReadStatus::Failed;
+        }
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    return ReadStatus::Ok;
+}
+
+bool ReplaceFileContents(const std::string &path, std::string_view contents)
+{
+    if (path.empty())
+        return false;
+    const std::string target = ResolveTarget(path);
+
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    // A file that may not be written stays as it is, even where the directory
+    // would allow replacing it.
+    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0))
+        return false;
+
+    std::string tempPath;
+    FileDescriptor temp(CreateTempFile(target, tempPath));
+    if (!temp.IsOpen()) {
+        if (exists && (errno == EACCES || errno == EPERM))
+            return RewriteInPlace(target, contents);
+        return false;
+    }
+
+    const bool written = (!exists || ::fchmod(temp.Get(), old.st_mode & 07777) == 0)
+                         && WriteAll(temp.Get(), contents) && ::fsync(temp.Get()) == 0;
+    if (!temp.Close() || !written || ::rename(tempPath.c_str(), target.c_str()) != 0) {
+        ::unlink(tempPath.c_str());
+        return false;
+    }
+    SyncDirectory(DirectoryOf(target));
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,232 @@
+#include "platform/PipeTransport.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+const char kPipePrefix[] = "\\pipe\\";
+const char kLocalServer[] = ".";
+
+std::string EnvironmentValue(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+bool IsPlainServerByte(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+           || c == '_' || c == '.';
+}
+
+std::string EncodeServerName(const std::string &server)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : server) {
+        if (IsPlainServerByte(c)) {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            encoded += hex[c >> 4];
+            encoded += hex[c & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+bool EqualsIgnoringCase(const std::string &text, std::size_t offset, const char *word)
+{
+    const std::size_t length = std::strlen(word);
+    if (text.size() < offset + length)
+        return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char a = static_cast<unsigned char>(text[offset + i]);
+        const unsigned char b = static_cast<unsigned char>(word[i]);
+        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+        if (lower(a) != lower(b))
+            return false;
+    }
+    return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until the deadline, 0 once it has passed.
+int RemainingMs(Clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits until the socket is ready for the given events or the deadline
+// passes; false on time-out. Interrupted waits go on with the time left.
+bool WaitFor(int fd, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        const int left = RemainingMs(deadline);
+        if (left == 0)
+            return false;
+        pollfd entry{fd, events, 0};
+        const int result = poll(&entry, 1, left);
+        if (result > 0)
+            return true; // readiness or an error; the next call reports which
+        if (result < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+bool PeerHasHungUp(int fd)
+{
+    pollfd entry{fd, POLLRDHUP, 0};
+    return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
+bool PeerIsTrusted(int fd)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return false;
+    return peer.uid == geteuid() || peer.uid == 0;
+}
+
+} // namespace
+
+std::string GetPipeDirectory()
+{
+    std::string directory = EnvironmentValue("QUORVEL_PIPE_DIR");
+    if (directory.empty())
+        directory = EnvironmentValue("XDG_RUNTIME_DIR");
+    if (directory.empty())
+        directory = "/tmp";
+    while (directory.size() > 1 && directory.back() == '/')
+        directory.pop_back();
+    return directory;
+}
+
+std::string GetPipeSocketPath(const std::string &pipeName)
+{
+    if (pipeName.size() < 2 || pipeName[0] != '\\' || pipeName[1] != '\\')
+        return std::string();
+    const std::size_t serverEnd = pipeName.find('\\', 2);
+    if (serverEnd == std::string::npos || serverEnd == 2)
+        return std::string();
+    if (!EqualsIgnoringCase(pipeName, serverEnd, kPipePrefix))
+        return std::string();
+    const std::string server = pipeName.substr(2, serverEnd - 2);
+    const std::string name = pipeName.substr(serverEnd + std::strlen(kPipePrefix));
+    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string("\\/\0", 3)) != std::string::npos)
+        return std::string();
+
+    std::string path = GetPipeDirectory();
+    if (path != "/")
+        path += '/';
+    path += name;
+    if (server != kLocalServer)
+        path += '@' + EncodeServerName(server);
+    return path;
+}
+
+PipeHandle OpenPipe(const std::string &pipeName)
+{
+    const std::string path = GetPipeSocketPath(pipeName);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        return kNoPipe;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+    // Non-blocking, so that a server whose queue of waiting connections is
+    // full makes the open fail at once instead of blocking the caller.
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return kNoPipe;
+    int result;
+    do
+        result = connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    while (result != 0 && errno == EINTR);
+    if (result != 0 || !PeerIsTrusted(fd)) {
+        close(fd);
+        return kNoPipe;
+    }
+    return fd;
+}
+
+bool WritePipe(PipeHandle pipe, const void *data, std::size_t size, std::size_t &written)
+{
+    written = 0;
+    if (pipe == kNoPipe)
+        return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kPipeWriteTimeoutMs);
+    for (;;) {
+        const ssize_t sent = send(pipe, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent >= 0) {
+            written = static_cast<std::size_t>(sent);
+            return true;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        if (!WaitFor(pipe, POLLOUT, deadline))
+            return false;
+    }
+}
+
+bool ReadPipe(PipeHandle pipe, void *buffer, std::size_t size, std::size_t &received)
+{
+    received = 0;
+    if (pipe == kNoPipe)
+        return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kPipeReadTimeoutMs);
+    for (;;) {
+        const ssize_t count = recv(pipe, buffer, size, MSG_DONTWAIT);
+        if (count > 0) {
+            received = static_cast<std::size_t>(count);
+            return true;
+        }
+        if (count == 0) {
+            // Both an empty message and the end of the connection read as 0.
+            return !PeerHasHungUp(pipe);
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        if (!WaitFor(pipe, POLLIN, deadline))
+            return false;
+    }
+}
+
+void DiscardPipeInput(PipeHandle pipe)
+{
+    if (pipe == kNoPipe)
+        return;
+    char scrap[64];
+    for (;;) {
+        const ssize_t count = recv(pipe, scrap, sizeof scrap, MSG_DONTWAIT);
+        if (count > 0)
+            continue;
+        if (count == 0 && !PeerHasHungUp(pipe))
+            continue; // an empty message
+        if (count < 0 && errno == EINTR)
+            continue;
+        return;
+    }
+}
+
+void ClosePipe(PipeHandle pipe)
+{
+    // Not retried on EINTR: the descriptor is released either way.
+    if (pipe != kNoPipe)
+        close(pipe);
+}

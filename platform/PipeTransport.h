@@ -1,0 +1,62 @@
+#pragma once
+// Client end of a message pipe to a local server. A pipe is a Unix-domain
+// socket of type SOCK_SEQPACKET: every write is one message and a read never
+// returns parts of two messages.
+//
+// Pipe names keep their usual form "\\SERVER\pipe\NAME" and map to a socket
+// inside the pipe directory, which is $QUORVEL_PIPE_DIR, else
+// $XDG_RUNTIME_DIR, else /tmp:
+//
+//   server "."           <dir>/NAME
+//   any other server     <dir>/NAME@SERVER, each byte of SERVER other than
+//                        A-Z a-z 0-9 '-' '_' '.' written as %XX (upper-case hex)
+//
+// So "\\.\pipe\veltrano.VIGL4" is <dir>/veltrano.VIGL4 and
+// "\\host/../x\pipe\veltrano.VIGL4" is <dir>/veltrano.VIGL4@host%2F..%2Fx.
+// The socket's file name never holds a '/' and always begins with NAME, which
+// may not be "." or "..", so no server name can place it outside the
+// directory.
+//
+// Every wait is bounded: a server that stops reading or never answers costs a
+// caller at most kPipeWriteTimeoutMs for a write and kPipeReadTimeoutMs for a
+// read, never a stall.
+#include <cstddef>
+#include <string>
+
+using PipeHandle = int;
+inline constexpr PipeHandle kNoPipe = -1;
+
+// A local server takes a message or answers within microseconds; these limits
+// only keep a hung server from blocking the caller.
+inline constexpr int kPipeWriteTimeoutMs = 500;
+inline constexpr int kPipeReadTimeoutMs = 500;
+
+// The directory that holds the pipes' sockets, without a trailing '/'.
+std::string GetPipeDirectory();
+
+// The socket path of a pipe name (see above); empty when the name is not of
+// the form "\\SERVER\pipe\NAME" with a non-empty SERVER and a NAME that is
+// neither empty, "." nor "..", and holds no '\', '/' or NUL.
+std::string GetPipeSocketPath(const std::string &pipeName);
+
+// Connects to the pipe. kNoPipe when nobody listens, the name does not map to
+// a socket path that fits, the server has no room for another connection, or
+// the listening process belongs to another user (a socket in a shared
+// directory such as /tmp could have been put there by anyone).
+PipeHandle OpenPipe(const std::string &pipeName);
+
+// Sends one message. False when the send failed or the server did not take
+// the message within kPipeWriteTimeoutMs. written: the bytes sent.
+// A server that went away makes this fail, never raises SIGPIPE.
+bool WritePipe(PipeHandle pipe, const void *data, std::size_t size, std::size_t &written);
+
+// Receives one message, cut to size bytes. False when the receive failed, the
+// server has gone, or no message arrived within kPipeReadTimeoutMs.
+// received: the bytes stored.
+bool ReadPipe(PipeHandle pipe, void *buffer, std::size_t size, std::size_t &received);
+
+// Drops the messages that have arrived and not been read, so that the next
+// read gets the answer to the next request and not a late one.
+void DiscardPipeInput(PipeHandle pipe);
+
+void ClosePipe(PipeHandle pipe);

@@ -1,0 +1,32 @@
+#pragma once
+// The private-profile functions: reading and writing one value of a profile
+// file (see ProfileText.h for the format). Every call reads the file anew;
+// every write replaces the file whole and atomically (FileContents.h).
+//
+// The names differ from the Windows calls on purpose: on Windows those are
+// macros, which would rewrite any function of the same name.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Copies the value (or the default, when the file, section or key is
+// missing or the file cannot be read) into the buffer: at most size - 1
+// characters and a NUL. Returns the number of characters copied.
+std::uint32_t PrivateProfileReadString(const std::string &section, const std::string &key,
+                                       const std::string &defaultValue, char *buffer, std::uint32_t size,
+                                       const std::string &path);
+
+// The number the value's leading decimal digits form (a sign is accepted;
+// clamped to 32 bits; 0 without digits); the default when the file, section
+// or key is missing or the value is empty.
+int PrivateProfileReadInt(const std::string &section, const std::string &key, int defaultValue,
+                          const std::string &path);
+
+// Sets the key's value, creating the file and the section when missing and
+// keeping everything else in the file. False when the file could not be
+// read or written, or the names or value cannot be stored.
+bool PrivateProfileWriteString(const std::string &section, const std::string &key, const std::string &value,
+                               const std::string &path);
+
+} // namespace platform

@@ -1,0 +1,69 @@
+#include "platform/SystemMessages.h"
+
+#include <iterator>
+
+namespace platform {
+
+namespace {
+
+struct MessageEntry
+{
+    std::uint32_t code;
+    const char *text;
+};
+
+// Windows error codes; an HRESULT of facility 7 (0x8007xxxx) wraps them.
+constexpr MessageEntry kErrorTexts[] = {
+    {0, "Der Vorgang wurde erfolgreich beendet."},
+    {2, "Das System kann die angegebene Datei nicht finden."},
+    {3, "Das System kann den angegebenen Pfad nicht finden."},
+    {5, "Zugriff verweigert"},
+    {8, "Nicht genügend Speicher verfügbar, um diesen Befehl zu verarbeiten."},
+    {14, "Nicht genügend Speicher für diesen Vorgang."},
+    {87, "Falscher Parameter."},
+    {126, "Das angegebene Modul wurde nicht gefunden."},
+    {127, "Die angegebene Prozedur wurde nicht gefunden."},
+    {1460, "Dieser Vorgang wurde wegen Zeitüberschreitung zurückgegeben."},
+};
+
+// The status numbers of the object layer. The paging-server link reports with
+// them (no session bus, server not registered, activation failed, interface
+// missing, server gone, other failure), so the texts say what they mean here.
+constexpr MessageEntry kResultTexts[] = {
+    {0x80004001, "Nicht implementiert"},
+    {0x80004002, "Schnittstelle nicht unterstützt"},
+    {0x80004003, "Ungültiger Zeiger"},
+    {0x80004004, "Vorgang abgebrochen"},
+    {0x80004005, "Unbekannter Fehler"},
+    {0x8000FFFF, "Schwerwiegender Fehler"},
+    {0x80010108, "Das aufgerufene Objekt wurde von den Clients getrennt."},
+    {0x80040154, "Klasse nicht registriert"},
+    {0x800401F0, "Der Sitzungsbus ist nicht erreichbar."},
+    {0x80080005, "Fehler bei der Serverausführung"},
+};
+
+const char *Find(const MessageEntry *begin, const MessageEntry *end, std::uint32_t code)
+{
+    for (const MessageEntry *entry = begin; entry != end; ++entry) {
+        if (entry->code == code)
+            return entry->text;
+    }
+    return nullptr;
+}
+
+constexpr std::uint32_t kWin32ResultMask = 0xFFFF0000;
+constexpr std::uint32_t kWin32ResultBase = 0x80070000;
+
+} // namespace
+
+std::string GetSystemMessageText(std::uint32_t code)
+{
+    const char *text = Find(std::begin(kResultTexts), std::end(kResultTexts), code);
+    if (text == nullptr && (code & kWin32ResultMask) == kWin32ResultBase && (code & 0xFFFF) != 0)
+        text = Find(std::begin(kErrorTexts), std::end(kErrorTexts), code & 0xFFFF);
+    if (text == nullptr && code < 0x10000)
+        text = Find(std::begin(kErrorTexts), std::end(kErrorTexts), code);
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+} // namespace platform

@@ -1,0 +1,5 @@
+#pragma once
+#include <cstdint>
+
+// Id of the calling thread; never 0.
+std::uint32_t GetCallingThreadId();

@@ -1,0 +1,7 @@
+#pragma once
+#include <cstdint>
+
+// Milliseconds since the system started, as an unsigned 32-bit count. It wraps
+// around after about 49.7 days; differences taken in unsigned 32-bit
+// arithmetic stay right across the wrap.
+std::uint32_t GetSystemTickCount();

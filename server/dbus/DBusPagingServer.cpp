@@ -1,0 +1,180 @@
+#include "server/dbus/DBusPagingServer.h"
+
+#include "server/BusText.h"
+#include "server/dbus/BusContract.h"
+#include "server/dbus/BusDaemon.h"
+#include "server/dbus/DBusEventSink.h"
+
+#include <QDBusError>
+#include <QDBusObjectPath>
+#include <QMetaType>
+
+namespace {
+
+constexpr HRESULT E_POINTER = ToHResult(0x80004003u);
+constexpr HRESULT CONNECT_E_NOCONNECTION = ToHResult(0x80040200u);
+
+// Questions to the bus daemon are answered at once; this only guards
+// against a bus that has stopped answering.
+constexpr int kBusDaemonTimeoutMs = 2000;
+
+bool IsServerGoneError(const QString &name)
+{
+    return name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+        || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")
+        || name == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
+}
+
+std::string Describe(const QString &method, const QDBusMessage &reply)
+{
+    return (method + QStringLiteral(": ") + reply.errorName() + QStringLiteral(": ")
+            + reply.errorMessage()).toStdString();
+}
+
+} // namespace
+
+CDBusPagingServer::CDBusPagingServer(const QDBusConnection &connection, const QString &owner,
+                                     int commandTimeoutMs)
+    : m_connection(connection), m_strOwner(owner), m_nCommandTimeoutMs(commandTimeoutMs)
+{
+}
+
+CDBusPagingServer::~CDBusPagingServer()
+{
+    for (auto &entry : m_sinks) {
+        m_connection.unregisterObject(entry.second.strPath);
+        entry.second.pObject->Revoke();
+        Retire(std::move(entry.second.pObject));
+    }
+    m_sinks.clear();
+    for (auto &sink : m_retired) {
+        // A call still running inside the sink returns into it: let the event
+        // loop delete it afterwards.
+        if (sink->IsDispatching())
+            sink.release()->deleteLater();
+    }
+    m_retired.clear();
+}
+
+std::string CDBusPagingServer::Command(const std::string &text)
+{
+    PurgeRetiredSinks();
+    const QDBusMessage reply =
+        CallServer(QStringLiteral("Command"), {QString::fromStdString(ToBusText(text))});
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw CComError(ErrorToHResult(reply), Describe(QStringLiteral("Command"), reply));
+    if (reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().constFirst().toString().toStdString();
+}
+
+HRESULT CDBusPagingServer::Advise(IServerEvents *sink, std::uint32_t *cookie)
+{
+    PurgeRetiredSinks();
+    if (sink == nullptr || cookie == nullptr)
+        return E_POINTER;
+    // The sink answers only the server that owns the name now; if that is
+    // no longer the server this object talks to, there is nothing to advise.
+    if (!OwnsServiceName())
+        return RPC_E_DISCONNECTED;
+
+    const QString path = QStringLiteral("/com/quorvel/EventSink/%1").arg(m_nNextSinkNumber++);
+    auto object = std::make_unique<CDBusEventSink>(sink, m_strOwner);
+    if (!m_connection.registerObject(path, object.get(), QDBusConnection::ExportAllSlots))
+        return E_FAIL;
+
+    const QDBusMessage reply =
+        CallServer(QStringLiteral("Advise"), {QVariant::fromValue(QDBusObjectPath(path))});
+    const bool answered = reply.type() == QDBusMessage::ReplyMessage
+        && reply.arguments().size() == 1
+        && reply.arguments().constFirst().metaType() == QMetaType::fromType<uint>();
+    if (!answered) {
+        m_connection.unregisterObject(path);
+        object->Revoke();
+        Retire(std::move(object));
+        return reply.type() == QDBusMessage::ErrorMessage ? ErrorToHResult(reply) : E_FAIL;
+    }
+
+    const std::uint32_t value = reply.arguments().constFirst().toUInt();
+    auto existing = m_sinks.find(value);
+    if (existing != m_sinks.end()) {
+        // The server handed out a cookie twice; the older sink can no longer
+        // be revoked by the server, so take it off the bus now.
+        m_connection.unregisterObject(existing->second.strPath);
+        existing->second.pObject->Revoke();
+        Retire(std::move(existing->second.pObject));
+        m_sinks.erase(existing);
+    }
+    m_sinks[value] = Sink{path, std::move(object)};
+    *cookie = value;
+    return S_OK;
+}
+
+HRESULT CDBusPagingServer::Unadvise(std::uint32_t cookie)
+{
+    PurgeRetiredSinks();
+    auto found = m_sinks.find(cookie);
+    if (found == m_sinks.end())
+        return CONNECT_E_NOCONNECTION;
+    m_connection.unregisterObject(found->second.strPath);
+    found->second.pObject->Revoke();
+    Retire(std::move(found->second.pObject));
+    m_sinks.erase(found);
+
+    const QDBusMessage reply = CallServer(QStringLiteral("Unadvise"), {QVariant::fromValue(cookie)});
+    PurgeRetiredSinks();
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return ErrorToHResult(reply);
+    return S_OK;
+}
+
+QDBusMessage CDBusPagingServer::CallServer(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        m_strOwner, QLatin1String(NorvicasterBus::kServerPath),
+        QLatin1String(NorvicasterBus::kServerInterface), method);
+    call.setArguments(arguments);
+    // BlockWithGui: the server may call our sink before it replies; with a
+    // plain block that call would wait behind ours until the time-out.
+    return m_connection.call(call, QDBus::BlockWithGui, m_nCommandTimeoutMs);
+}
+
+HRESULT CDBusPagingServer::ErrorToHResult(const QDBusMessage &reply)
+{
+    if (!m_connection.isConnected() || IsServerGoneError(reply.errorName()))
+        return RPC_E_DISCONNECTED;
+    // NoReply means a time-out as well as a server that died during the
+    // call; only the bus can tell which.
+    if (!IsOwnerConnected())
+        return RPC_E_DISCONNECTED;
+    return E_FAIL;
+}
+
+bool CDBusPagingServer::IsOwnerConnected()
+{
+    const QDBusMessage reply = NorvicasterBus::CallBusDaemon(
+        m_connection, QStringLiteral("NameHasOwner"), {m_strOwner}, kBusDaemonTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return m_connection.isConnected();
+    return reply.arguments().constFirst().toBool();
+}
+
+bool CDBusPagingServer::OwnsServiceName()
+{
+    return NorvicasterBus::NameOwner(m_connection, QLatin1String(NorvicasterBus::kService),
+                                     kBusDaemonTimeoutMs)
+        == m_strOwner;
+}
+
+void CDBusPagingServer::Retire(std::unique_ptr<CDBusEventSink> sink)
+{
+    if (sink)
+        m_retired.push_back(std::move(sink));
+}
+
+void CDBusPagingServer::PurgeRetiredSinks()
+{
+    std::erase_if(m_retired, [](const std::unique_ptr<CDBusEventSink> &sink) {
+        return !sink->IsDispatching();
+    });
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The paging server reached over the session bus. Calls go to the unique
+// name that owned the server's name at creation, so a server that has gone
+// stays gone (as a released COM server would) rather than being swapped for
+// another one behind the program's back.
+#include "server/PagingServer.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QString>
+#include <QVariantList>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CDBusEventSink;
+
+class CDBusPagingServer : public IPagingServer
+{
+public:
+    CDBusPagingServer(const QDBusConnection &connection, const QString &owner, int commandTimeoutMs);
+    ~CDBusPagingServer() override;
+    CDBusPagingServer(const CDBusPagingServer &) = delete;
+    CDBusPagingServer &operator=(const CDBusPagingServer &) = delete;
+
+    // Waits for the reply in a nested event loop (server events are let in).
+    // Throws CComError: RPC_E_DISCONNECTED when the server is gone, E_FAIL
+    // for an error reply or a time-out.
+    std::string Command(const std::string &text) override;
+    // Puts a sink object on the bus that only this server may call, and
+    // hands its path to the server.
+    HRESULT Advise(IServerEvents *sink, std::uint32_t *cookie) override;
+    // Takes the sink object off the bus first, then tells the server.
+    HRESULT Unadvise(std::uint32_t cookie) override;
+
+    // The server's unique bus name.
+    const QString &Owner() const { return m_strOwner; }
+
+private:
+    struct Sink
+    {
+        QString strPath;
+        std::unique_ptr<CDBusEventSink> pObject;
+    };
+
+    QDBusMessage CallServer(const QString &method, const QVariantList &arguments);
+    HRESULT ErrorToHResult(const QDBusMessage &reply);
+    bool IsOwnerConnected();
+    bool OwnsServiceName();
+    void Retire(std::unique_ptr<CDBusEventSink> sink);
+    void PurgeRetiredSinks();
+
+    QDBusConnection m_connection;
+    QString m_strOwner;
+    int m_nCommandTimeoutMs;
+    unsigned m_nNextSinkNumber = 1;
+    std::map<std::uint32_t, Sink> m_sinks;
+    // Sinks taken off the bus while one of their calls was still running.
+    std::vector<std::unique_ptr<CDBusEventSink>> m_retired;
+};

@@ -1,0 +1,97 @@
+#include "settings/Profile.h"
+
+#include "platform/PrivateProfile.h"
+#include "platform/ProgramPath.h"
+#include "util/TextHelpers.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kSmallBufferSize = 2048;
+constexpr std::uint32_t kLargeBufferSize = 60000;
+// A read that comes this close to filling the small buffer may have been cut.
+constexpr std::uint32_t kSmallBufferReserve = 20;
+
+std::string DefaultProfilePath()
+{
+    const std::string program = GetProgramFilePath();
+    return program.empty() ? std::string() : ReplaceExtension(program, "cfg");
+}
+
+// The reader removes blanks at both ends and one pair of enclosing quotes.
+bool NeedsQuotes(const std::string &value)
+{
+    if (value.empty())
+        return false;
+    if (value.front() == ' ' || value.back() == ' ')
+        return true;
+    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+}
+
+} // namespace
+
+CProfile::CProfile() : m_strPath(DefaultProfilePath()) {}
+
+CProfile::CProfile(std::string path) : m_strPath(std::move(path)) {}
+
+CProfile::~CProfile() = default;
+
+int CProfile::GetInt(const std::string &section, const std::string &key, int defaultValue) const
+{
+    return platform::PrivateProfileReadInt(section, key, defaultValue, m_strPath);
+}
+
+std::string CProfile::GetString(const std::string &section, const std::string &key,
+                                const std::string &defaultValue) const
+{
+    char buffer[kSmallBufferSize];
+    const std::uint32_t count =
+        platform::PrivateProfileReadString(section, key, defaultValue, buffer, kSmallBufferSize, m_strPath);
+    if (count + kSmallBufferReserve < kSmallBufferSize)
+        return buffer;
+    std::vector<char> large(kLargeBufferSize);
+    platform::PrivateProfileReadString(section, key, defaultValue, large.data(), kLargeBufferSize, m_strPath);
+    return large.data();
+}
+
+bool CProfile::WriteString(const std::string &section, const std::string &key, const std::string &value)
+{
+    // In UTF-8 the bytes 13 and 10 are always whole characters.
+    std::string text = value;
+    for (char &c : text) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+    return platform::PrivateProfileWriteString(section, key, text, m_strPath);
+}
+
+CSection::CSection(CProfile &profile, std::string name) : m_pProfile(&profile), m_strName(std::move(name)) {}
+
+CSection::~CSection() = default;
+
+int CSection::GetInt(const std::string &key, int &target, int defaultValue) const
+{
+    target = m_pProfile->GetInt(m_strName, key, defaultValue);
+    return target;
+}
+
+void CSection::GetString(const std::string &key, std::string &target, const std::string &defaultValue) const
+{
+    target = m_pProfile->GetString(m_strName, key, defaultValue);
+}
+
+bool CSection::WriteInt(const std::string &key, int value)
+{
+    char buffer[20];
+    std::snprintf(buffer, sizeof buffer, "%d", value);
+    return m_pProfile->WriteString(m_strName, key, buffer);
+}
+
+bool CSection::WriteString(const std::string &key, const std::string &value)
+{
+    if (NeedsQuotes(value))
+        return m_pProfile->WriteString(m_strName, key, "\"" + value + "\"");
+    return m_pProfile->WriteString(m_strName, key, value);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The simulator's own control interface, beside the server interface on the
+// same bus name.
+namespace NorvicasterSim {
+
+inline constexpr char kControlPath[] = "/com/norvicaster/Sim";
+inline constexpr char kControlInterface[] = "com.norvicaster.Sim.Control";
+inline constexpr char kErrorFailed[] = "com.norvicaster.Error.Failed";
+inline constexpr char kErrorBadCommand[] = "com.norvicaster.Error.BadCommand";
+inline constexpr char kErrorNoConnection[] = "com.norvicaster.Error.NoConnection";
+inline constexpr char kErrorInvalidArgs[] = "org.freedesktop.DBus.Error.InvalidArgs";
+
+// Longest reply delay the simulator accepts: ten minutes.
+inline constexpr unsigned kMaxDelayMs = 600000;
+
+} // namespace NorvicasterSim

@@ -1,0 +1,6 @@
+#pragma once
+#include "sim/paging/SimOptions.h"
+
+// Carries out one control command against the running simulator and prints
+// its outcome; the exit status.
+int RunSimControl(const SimOptions &options);

@@ -37,6 +37,7 @@ const SwitchRow kSwitchRows[] = {
     {"DelayLimit", {"-DELAY:120"}, ShowCommand::Show, 120, false},
     {"DelayBlanksAndSign", {"/DELAY: +7s"}, ShowCommand::Show, 7, false},
     {"DelayHuge", {"/DELAY:99999999999"}, ShowCommand::Show, 120, false},
+    {"DelayBeyond32Bits", {"/DELAY:4294967301"}, ShowCommand::Show, 120, false},
     {"DelayLastCounts", {"/DELAY:5", "/DELAY:9"}, ShowCommand::Show, 9, false},
     {"DelayWithoutSlash", {"DELAY:5"}, ShowCommand::Show, 0, false},
     {"Debug", {"/DEBUG"}, ShowCommand::Show, 0, true},

@@ -361,8 +361,18 @@ TEST_F(MainWindowHost, QueueDialogRunsModallyAndReturnsOk)
     EXPECT_TRUE(m_logic.m_calls.empty());
 }
 
-class QueueDialogEnding : public MainWindowHost,
-                          public testing::WithParamInterface<std::pair<const char *, std::function<void(CQtDialogHost &)>>>
+struct EndingRow
+{
+    const char *name;
+    std::function<void(CQtDialogHost &)> end;
+};
+
+void PrintTo(const EndingRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class QueueDialogEnding : public MainWindowHost, public testing::WithParamInterface<EndingRow>
 {
 };
 
@@ -372,7 +382,7 @@ TEST_P(QueueDialogEnding, CancelsWithoutOk)
     Soon([&] {
         auto *dialog = dynamic_cast<CQtDialogHost *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        GetParam().second(*dialog);
+        GetParam().end(*dialog);
     });
     EXPECT_EQ(m_host.RunModal(child), IDCANCEL);
     EXPECT_EQ(child.CountOf("ok"), 0);
@@ -380,16 +390,17 @@ TEST_P(QueueDialogEnding, CancelsWithoutOk)
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, QueueDialogEnding,
-    testing::Values(
-        std::make_pair("Abbrechen",
-                       std::function<void(CQtDialogHost &)>([](CQtDialogHost &dialog) {
-                           QTest::mouseClick(qobject_cast<QPushButton *>(dialog.Control(IDCANCEL)), Qt::LeftButton);
-                       })),
-        std::make_pair("Esc", std::function<void(CQtDialogHost &)>([](CQtDialogHost &dialog) {
-                           QTest::keyClick(dialog.Control(IDC_QUEUE_COMBO), Qt::Key_Escape);
-                       })),
-        std::make_pair("CloseBox", std::function<void(CQtDialogHost &)>([](CQtDialogHost &dialog) { dialog.close(); }))),
-    [](const auto &info) { return std::string(info.param.first); });
+    testing::Values(EndingRow{"Abbrechen",
+                              [](CQtDialogHost &dialog) {
+                                  QTest::mouseClick(qobject_cast<QPushButton *>(dialog.Control(IDCANCEL)),
+                                                    Qt::LeftButton);
+                              }},
+                    EndingRow{"Esc",
+                              [](CQtDialogHost &dialog) {
+                                  QTest::keyClick(dialog.Control(IDC_QUEUE_COMBO), Qt::Key_Escape);
+                              }},
+                    EndingRow{"CloseBox", [](CQtDialogHost &dialog) { dialog.close(); }}),
+    [](const testing::TestParamInfo<EndingRow> &info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowHost, EnterInTheQueueFieldIsOk)
 {

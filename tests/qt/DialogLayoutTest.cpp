@@ -7,6 +7,7 @@
 #include "resources/ResourceIds.h"
 #include "tests/qt/RecordingLogic.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -30,6 +31,11 @@ struct ItemRow
     int templateId;
     std::size_t index;
 };
+
+void PrintTo(const ItemRow &row, std::ostream *out)
+{
+    *out << "dialog " << row.templateId << " item " << row.index;
+}
 
 const char *KindName(ControlKind kind)
 {
@@ -317,6 +323,25 @@ TEST(DialogTemplates, LabelMnemonicsLeadToTheFollowingControl)
     CRecordingLogic queueLogic(IDD_QUEUE_DIALOG);
     CQtDialogHost queue(queueLogic);
     EXPECT_EQ(qobject_cast<QLabel *>(queue.ItemWidget(2))->buddy(), queue.Control(IDC_QUEUE_COMBO));
+}
+
+TEST(DialogTemplates, WiderTextsWidenTheWholeLayout)
+{
+    // In a monospaced face every letter is as wide as the average, so the
+    // template's tight labels no longer hold their texts at font size.
+    const QFont previous = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans Mono")));
+    {
+        CRecordingLogic logic(IDD_QUORVEL_DIALOG);
+        CQtDialogHost host(logic);
+        const QFontMetrics metrics(host.font());
+        const int average = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+        EXPECT_GT(host.Units().baseX, (average / 26 + 1) / 2);
+        for (std::size_t i = 0; host.ItemWidget(i) != nullptr; ++i)
+            EXPECT_TRUE(ControlTextFits(*host.ItemWidget(i))) << "item " << i;
+        EXPECT_EQ(host.width(), host.Units().ToPixelsX(492));
+    }
+    QApplication::setFont(previous);
 }
 
 TEST(DialogTemplates, UnknownTemplateBuildsNothing)

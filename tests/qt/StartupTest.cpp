@@ -47,6 +47,11 @@ const SwitchRow kSwitchRows[] = {
     {"OthersIgnored", {"file.txt", "/X", "-", "/", ""}, ShowCommand::Show, 0, false},
 };
 
+void PrintTo(const SwitchRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
 class Switches : public testing::TestWithParam<SwitchRow>
 {
 };
@@ -195,6 +200,11 @@ struct ActivationRow
     bool iconic;
     std::vector<std::string> calls;
 };
+
+void PrintTo(const ActivationRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class Activation : public testing::TestWithParam<ActivationRow>
 {

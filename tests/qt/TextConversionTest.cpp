@@ -15,6 +15,11 @@ struct ConversionRow
     std::string back;
 };
 
+void PrintTo(const ConversionRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
 class TextConversion : public testing::TestWithParam<ConversionRow>
 {
 };

@@ -1,11 +1,13 @@
 #include "platform/qt/SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -16,8 +18,9 @@ constexpr qsizetype kLongestRequest = 64;
 // A client that sends nothing is dropped after this time.
 constexpr int kConnectionTimeoutMs = 5000;
 // The first copy listens right after it took the lock; a later start that
-// finds the lock but not yet the socket tries again for this long.
-constexpr int kConnectAttempts = 40;
+// finds the lock but gets no answer yet tries again until this much time
+// has passed altogether.
+constexpr int kHandOverMs = 5000;
 constexpr unsigned long kConnectRetryMs = 50;
 
 } // namespace
@@ -80,8 +83,10 @@ CSingleInstance::Claim CSingleInstance::ClaimInstance()
         std::fprintf(stderr, "quorvel: cannot create %s; more than one copy may run\n", qPrintable(LockPath()));
         return Claim::Unguarded;
     }
-    for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
-        if (!Request(SocketPath(), QStringLiteral("SHOW"), kConnectionTimeoutMs).isEmpty())
+    const QDeadlineTimer deadline(kHandOverMs);
+    while (!deadline.hasExpired()) {
+        const int remaining = static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
+        if (!Request(SocketPath(), QStringLiteral("SHOW"), remaining).isEmpty())
             return Claim::HandedOver;
         QThread::msleep(kConnectRetryMs);
     }
@@ -144,16 +149,19 @@ QString CSingleInstance::Answer(const QString &request)
 
 QString CSingleInstance::Request(const QString &socketPath, const QString &request, int timeoutMs)
 {
+    // One deadline for the whole exchange, however the time is spent.
+    const QDeadlineTimer deadline(timeoutMs);
+    auto remaining = [&deadline] { return static_cast<int>(std::max<qint64>(0, deadline.remainingTime())); };
     QLocalSocket socket;
     socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(timeoutMs))
+    if (!socket.waitForConnected(remaining()))
         return {};
     socket.write(request.toLatin1() + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs))
+    if (!socket.waitForBytesWritten(remaining()))
         return {};
     QByteArray answer;
-    while (!answer.contains('\n')) {
-        if (!socket.waitForReadyRead(timeoutMs))
+    while (!answer.contains('\n') && answer.size() <= kLongestRequest) {
+        if (!socket.waitForReadyRead(remaining()))
             break;
         answer += socket.readAll();
     }

@@ -2,6 +2,7 @@
 // start, a lock left by a crash, and the termination signals.
 #include "platform/qt/SingleInstance.h"
 
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,6 +102,18 @@ TEST_P(ProgramProcess, LockLeftByACrashIsTakenOver)
     QString nextOutput;
     ASSERT_TRUE(WaitForLine(next, QStringLiteral("init"), nextOutput)) << nextOutput.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([this] { return State() == QLatin1String("visible=1 minimized=0"); }, kTimeoutMs));
+}
+
+TEST_P(ProgramProcess, CopyThatHoldsTheLockButDoesNotAnswerStillKeepsItOne)
+{
+    // This test process holds the lock and never listens.
+    QLockFile lock(CSingleInstance(m_runtime.path()).LockPath());
+    ASSERT_TRUE(lock.tryLock(0));
+    QProcess &second = Start({});
+    ASSERT_TRUE(second.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(QString::fromUtf8(second.readAllStandardOutput()).contains(QLatin1String("init")));
+    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains(QLatin1String("does not answer")));
 }
 
 struct SignalRow

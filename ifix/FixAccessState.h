@@ -1,0 +1,48 @@
+#pragma once
+// The access layer's process-wide values, shared by detection, the queue
+// reader and the process database access. Internal to ifix/.
+#include "ifix/FixLibraryAbi.h"
+#include "platform/SharedLibrary.h"
+
+#include <cstdint>
+#include <string>
+
+struct CFixAccessState
+{
+    SharedLibraryHandle m_hVdba = nullptr;   // set while the node's libraries are loaded
+    bool m_bIsIfix = false;                  // VDBA.DLL exports the queue entry point
+    std::string m_strQueueName = "AlarmUserQueue1";
+    std::int16_t m_nQueueNumber = 0;         // 64 or 96; 0 for a named queue
+    int m_nLastStatus = 0;
+
+    // EDA.DLL and FIXTOOLS.DLL are bound on their first call after a
+    // successful detection and released with VDBA.DLL.
+    SharedLibraryHandle m_hEda = nullptr;
+    SharedLibraryHandle m_hFixTools = nullptr;
+    EdaReadFieldFn m_pEdaReadField = nullptr;
+    EdaWriteFieldFn m_pEdaWriteField = nullptr;
+    EdaListTagsFn m_pEdaListTags = nullptr;
+    EdaTakeQueueItemFn m_pEdaTakeQueueItem = nullptr;
+    EdaTakeNamedQueueItemFn m_pEdaTakeNamedQueueItem = nullptr;
+    FixAnnounceFn m_pFixAnnounce = nullptr;
+    FixWithdrawFn m_pFixWithdraw = nullptr;
+    FixStatusTextFn m_pFixStatusText = nullptr;
+    FixVersionFn m_pFixVersion = nullptr;
+};
+
+CFixAccessState &FixAccessState();
+
+// True while the detection's libraries are held loaded.
+bool AreFixLibrariesLoaded();
+
+// The entry points, bound on first use. nullptr while the layer is not loaded
+// (no call may reach the libraries then) or when the function cannot be bound.
+EdaReadFieldFn BindEdaReadField();
+EdaWriteFieldFn BindEdaWriteField();
+EdaListTagsFn BindEdaListTags();
+EdaTakeQueueItemFn BindEdaTakeQueueItem();
+EdaTakeNamedQueueItemFn BindEdaTakeNamedQueueItem();
+FixAnnounceFn BindFixAnnounce();
+FixWithdrawFn BindFixWithdraw();
+FixStatusTextFn BindFixStatusText();
+FixVersionFn BindFixVersion();

@@ -1,0 +1,18 @@
+#pragma once
+// Loading shared libraries by file name, in place of LoadLibraryA,
+// GetProcAddress and FreeLibrary.
+#include <string>
+
+using SharedLibraryHandle = void *;
+
+// Loads a library by its bare file name (no directory part): a regular file of
+// that name in the program's own directory is used first; otherwise the
+// dynamic loader's standard search decides (LD_LIBRARY_PATH, the system's
+// library directories). nullptr when it cannot be loaded.
+SharedLibraryHandle LoadSharedLibrary(const std::string &fileName);
+
+// Address of an exported symbol, or nullptr when the library has none.
+void *GetSharedLibrarySymbol(SharedLibraryHandle library, const char *name);
+
+// Releases one load of the library; nullptr is ignored.
+void FreeSharedLibrary(SharedLibraryHandle library);

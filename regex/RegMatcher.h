@@ -1,0 +1,83 @@
+#pragma once
+// The backtracking walk over a compiled program for one Execute. It writes
+// the group positions of a successful walk into the record on the way back,
+// so the innermost (last) pass of a repeated group is the one that stays.
+#include "regex/RegMatchLimits.h"
+#include "regex/RegMatchMemo.h"
+#include "regex/RegProgramAccessor.h"
+
+#include <cstddef>
+#include <memory>
+
+class CRegProgram;
+
+class CRegMatcher : public CRegProgramAccessor
+{
+public:
+    // The record must hold a compiled program; the subject must not be null.
+    CRegMatcher(CRegProgram &record, const char *subject,
+                const CRegMatchLimits &limits = CRegMatchLimits());
+    ~CRegMatcher();
+    CRegMatcher(const CRegMatcher &) = delete;
+    CRegMatcher &operator=(const CRegMatcher &) = delete;
+
+    // Clears all groups and walks the program from position; on success
+    // group 0 is the match.
+    bool TryAt(const char *position);
+    // Walks from node at the current input position.
+    bool MatchNodes(const char *node);
+    // Length of the run of characters from the current position that the
+    // one-character node matches; the position does not move.
+    int CountRepeat(const char *node);
+
+    // True once a limit was reached: every walk fails from then on and the
+    // error text says which limit.
+    bool GaveUp() const;
+    // Work done so far, in the units of the work budget.
+    long long GetSteps() const;
+
+private:
+    // One-character operand of Star or Plus, prepared once per repetition.
+    struct RepeatOperand
+    {
+        int opcode = 0;
+        const char *set = nullptr;
+        char literal = 0;
+    };
+
+    bool WalkFrom(const char *node);
+    bool MatchAlternatives(const char *node);
+    bool MatchRepeat(const char *node, const char *next);
+    bool MatchRepeatWithMemo(const char *node, const RepeatOperand &operand,
+                             const char *next, char lookahead, int minimum);
+    bool MatchGroupMark(int opcode, const char *next);
+
+    bool PrepareOperand(const char *node, RepeatOperand &operand);
+    bool OperandMatches(const RepeatOperand &operand, const char *position) const;
+    bool IsNodeInProgram(const char *node) const;
+    // Adds work; false once the budget is spent.
+    bool CountSteps(long long steps);
+    bool CheckLimits();
+    void UpdateNextCheck();
+    void GiveUp(int code);
+    std::size_t PositionOf(const char *position) const;
+
+    const char *m_pInput;
+    const char *m_pSubject;
+    const char **m_pGroupStart;
+    const char **m_pGroupEnd;
+
+    const char *m_pProgram;
+    const char *m_pProgramEnd;
+    const char *m_pSubjectEnd;
+    CRegMatchLimits m_limits;
+    int m_nDepth = 0;
+    long long m_nSteps = 0;
+    long long m_nMaxSteps;
+    long long m_nMemoAfter;
+    // Steps at which CheckLimits has something to do next.
+    long long m_nNextCheck = 0;
+    bool m_bProgramEnds = false;
+    bool m_bGaveUp = false;
+    std::unique_ptr<CRegMatchMemo> m_pMemo;
+};

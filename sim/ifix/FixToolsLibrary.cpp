@@ -1,0 +1,89 @@
+// FIXTOOLS.DLL of the simulated node: announcements, status texts, version.
+#include "ifix/FixLibraryAbi.h"
+#include "sim/ifix/LibrarySupport.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace fixsim;
+
+namespace {
+
+LibraryConnection g_connection;
+
+} // namespace
+
+FIXSIM_EXPORT int32_t FixAnnounce(uintptr_t window, int32_t ten, const char *appName)
+{
+    if (CallLogEnabled())
+        LogCall("FIXTOOLS.DLL FixAnnounce " + std::to_string(window) + " " + std::to_string(ten) + " "
+            + Printable(appName));
+    if (appName == nullptr)
+        return kStatusInvalidArgument;
+    try {
+        std::lock_guard<std::mutex> lock(g_connection.Lock());
+        const int status = g_connection.Acquire();
+        if (status != kStatusOk)
+            return status;
+        g_connection.Store().SetAnnouncement(appName, window, true);
+        return kStatusOk;
+    } catch (...) {
+        return kStatusDatabaseError;
+    }
+}
+
+FIXSIM_EXPORT int32_t FixWithdraw(uintptr_t window, const char *appName)
+{
+    if (CallLogEnabled())
+        LogCall("FIXTOOLS.DLL FixWithdraw " + std::to_string(window) + " " + Printable(appName));
+    if (appName == nullptr)
+        return kStatusInvalidArgument;
+    try {
+        std::lock_guard<std::mutex> lock(g_connection.Lock());
+        const int status = g_connection.Acquire();
+        if (status != kStatusOk)
+            return status;
+        g_connection.Store().SetAnnouncement(appName, window, false);
+        return kStatusOk;
+    } catch (...) {
+        return kStatusDatabaseError;
+    }
+}
+
+FIXSIM_EXPORT void FixStatusText(int32_t status, char *buffer, int32_t size)
+{
+    if (CallLogEnabled())
+        LogCall("FIXTOOLS.DLL FixStatusText " + std::to_string(status) + " " + std::to_string(size));
+    if (buffer == nullptr || size <= 0)
+        return;
+    std::string text;
+    try {
+        std::lock_guard<std::mutex> lock(g_connection.Lock());
+        // Without the database the node still knows its own texts.
+        g_connection.Acquire();
+        text = g_connection.Store().StatusText(status);
+    } catch (...) {
+        text = BuiltInStatusText(status);
+    }
+    const std::size_t length = std::min(text.size(), static_cast<std::size_t>(size) - 1);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+}
+
+FIXSIM_EXPORT void FixVersion(uint32_t *version, uint32_t *unused)
+{
+    if (CallLogEnabled())
+        LogCall("FIXTOOLS.DLL FixVersion");
+    if (unused != nullptr)
+        *unused = 0;
+    if (version == nullptr)
+        return;
+    *version = 0;
+    try {
+        std::lock_guard<std::mutex> lock(g_connection.Lock());
+        if (g_connection.Acquire() == kStatusOk)
+            *version = g_connection.Store().Version();
+    } catch (...) {
+        *version = 0;
+    }
+}

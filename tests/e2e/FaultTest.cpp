@@ -1,0 +1,143 @@
+// Faults of the outside world, with real processes: the program must go on
+// polling, never crash, and say what it can in its status line and trace.
+#include "tests/e2e/QuorvelWorld.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+WorldOptions ForwardingOptions()
+{
+    WorldOptions options;
+    options.profile = {
+        {"Messages", {{"AddNode", "1"}, {"AddTag", "1"}, {"TxtComming", "KOMMT"}}},
+        {"Signing", {{"SignFixToNorv", "1"}, {"SignFixToNorvMode", "0"}, {"SignNorvToFix", "1"}}},
+    };
+    return options;
+}
+
+void Raise(QuorvelWorld &world, const std::string &tag)
+{
+    std::string output;
+    ASSERT_EQ(world.Fixsim({"raise", "AlarmUserQueue1", "SCADA1", tag, "Alarm " + tag, "--area",
+                            "Norvicaster.Team1"},
+                           &output),
+              0)
+        << output;
+}
+
+std::string Send2(const std::string &tag)
+{
+    return "[send2(\"Team1\",\"KOMMT SCADA1 " + tag + " Alarm " + tag + "\",\"\",3,\"Quorvel\",\"SCADA1|" + tag +
+           "\",)]";
+}
+
+bool HasAdvisedSink(QuorvelWorld &world)
+{
+    return WaitUntil([&] {
+        std::string sinks;
+        return world.ServerControl({"sinks"}, &sinks) == 0 && sinks.find("no sinks") == std::string::npos;
+    }, 15s);
+}
+
+TEST(PagingServerKilled, PollingGoesOnAndARestartedProgramConnectsAgain)
+{
+    QuorvelWorld world(ForwardingOptions());
+    world.StartProgram();
+    Raise(world, "T1");
+    ASSERT_TRUE(world.WaitForServerCommand(Send2("T1"))) << world.Transcript();
+
+    world.Server().Signal(SIGKILL);
+    ASSERT_TRUE(world.Server().WaitForExit(5s).has_value());
+
+    // Alarms keep being read and translated although every command fails.
+    Raise(world, "T2");
+    ASSERT_TRUE(world.WaitForTraceText("Tag=T2")) << world.Transcript();
+    Raise(world, "T3");
+    ASSERT_TRUE(world.WaitForTraceText("Tag=T3")) << world.Transcript();
+    EXPECT_TRUE(world.Program().IsRunning()) << world.Transcript();
+
+    // Shut-down with the server gone still ends cleanly.
+    world.Program().Signal(SIGTERM);
+    const auto status = world.Program().WaitForExit(20s);
+    ASSERT_TRUE(status.has_value()) << world.Transcript();
+    EXPECT_EQ(*status, 0) << world.Transcript();
+
+    world.StartServer();
+    world.StartProgram();
+    Raise(world, "T4");
+    EXPECT_TRUE(world.WaitForServerCommand(Send2("T4"))) << world.Transcript();
+}
+
+TEST(TraceServerStopsReading, AlarmsStillReachThePagingServer)
+{
+    QuorvelWorld world(ForwardingOptions());
+    world.StartProgram();
+    Raise(world, "T1");
+    ASSERT_TRUE(world.WaitForServerCommand(Send2("T1"))) << world.Transcript();
+
+    world.TraceServer().Signal(SIGSTOP);
+    for (const char *tag : {"T2", "T3", "T4"})
+        Raise(world, tag);
+
+    EXPECT_TRUE(world.WaitForServerCommand(Send2("T4"), 20s)) << world.Transcript();
+    EXPECT_TRUE(world.Program().IsRunning());
+    world.TraceServer().Signal(SIGCONT);
+}
+
+TEST(NodeOperationFails, ItsStatusTextReachesTheStatusLineAndPollingGoesOn)
+{
+    QuorvelWorld world(ForwardingOptions());
+    std::string output;
+    ASSERT_EQ(world.Fixsim({"status-text", "1234", "Simulierter Knotenfehler"}, &output), 0) << output;
+    world.StartProgram();
+    ASSERT_TRUE(HasAdvisedSink(world)) << world.Transcript();
+
+    ASSERT_EQ(world.Fixsim({"fail", "1234", "--count", "3", "--op", "take"}, &output), 0) << output;
+    EXPECT_TRUE(world.WaitForTraceText("FIX: RESULT 1234: Simulierter Knotenfehler")) << world.Transcript();
+
+    Raise(world, "T1");
+    EXPECT_TRUE(world.WaitForServerCommand(Send2("T1"))) << world.Transcript();
+}
+
+TEST(ProfileDirectoryNotWritable, TheProgramRunsOnItsStoredSettings)
+{
+    QuorvelWorld world(ForwardingOptions());
+    const std::string bin = std::filesystem::path(world.ProgramPath()).parent_path();
+    chmod(world.ProfilePath().c_str(), 0444);
+    chmod(bin.c_str(), 0555);
+    const std::string before = ReadWholeFile(world.ProfilePath());
+
+    // Root may write anywhere, so as root the program runs as nobody; it then
+    // has neither bus nor trace server, and only the node is there for it.
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        chown(world.Directory().c_str(), 65534, 65534);
+        chmod(world.Directory().c_str(), 0777);
+        chmod((world.Directory() + "/node.db").c_str(), 0666);
+        chmod((world.Directory() + "/run").c_str(), 0777);
+    }
+    world.StartProgram(asRoot ? 65534 : -1);
+
+    if (asRoot) {
+        // Let it detect the node and poll a few times.
+        EXPECT_FALSE(world.Program().WaitForExit(4s).has_value()) << world.Transcript();
+    } else {
+        Raise(world, "T1");
+        EXPECT_TRUE(world.WaitForServerCommand(Send2("T1"))) << world.Transcript();
+    }
+    EXPECT_TRUE(world.Program().IsRunning()) << world.Transcript();
+    EXPECT_EQ(ReadWholeFile(world.ProfilePath()), before);
+    world.Program().Signal(SIGTERM);
+    const auto status = world.Program().WaitForExit(15s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << world.Transcript();
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+// The program as a user meets it: the real quorvel binary, copied to a
+// temporary directory with its profile beside it, against the simulated node,
+// norvicaster-sim and a trace server on a private session bus.
+#include "tests/e2e/QuorvelWorld.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Profile = std::map<std::string, std::map<std::string, std::string>>;
+
+Profile ForwardingProfile(int signMode = 0)
+{
+    return {
+        {"Messages",
+         {{"AddNode", "1"}, {"AddTag", "1"}, {"TxtComming", "KOMMT"}, {"TxtGoing", "GEHT"},
+          {"TransferAreasAtoP", "1"}, {"TransferGoingMessages", "1"}, {"UseMessagePriority", "1"}}},
+        {"Signing",
+         {{"SignFixToNorv", "1"}, {"SignFixToNorvMode", std::to_string(signMode)}, {"SignNorvToFix", "1"}}},
+    };
+}
+
+WorldOptions Options(NodeKind node, int signMode = 0)
+{
+    WorldOptions options;
+    options.node = node;
+    options.profile = ForwardingProfile(signMode);
+    return options;
+}
+
+// Raises a coming alarm of SCADA1 for `tag` in the world's queue, in area
+// Norvicaster.Team1 (iFIX) or C (FIX32), priority code 0 (sent as 3).
+void RaiseAlarm(QuorvelWorld &world, NodeKind node, const std::string &tag, const std::string &text)
+{
+    std::string output;
+    std::vector<std::string> args = {"raise", world.Queue(), "SCADA1", tag, text};
+    if (node == NodeKind::IFix)
+        args.insert(args.end(), {"--area", "Norvicaster.Team1"});
+    else
+        args.insert(args.end(), {"--areas", "C"});
+    ASSERT_EQ(world.Fixsim(args, &output), 0) << output;
+}
+
+std::string ExpectedSend2(NodeKind node, const std::string &tag, const std::string &text)
+{
+    const std::string area = node == NodeKind::IFix ? "Team1" : "C";
+    return "[send2(\"" + area + "\",\"KOMMT SCADA1 " + tag + " " + text + "\",\"\",3,\"Quorvel\",\"SCADA1|" +
+           tag + "\",)]";
+}
+
+std::string NodeName(const testing::TestParamInfo<NodeKind> &info)
+{
+    return info.param == NodeKind::IFix ? "iFIX" : "FIX32";
+}
+
+class AlarmRoad : public testing::TestWithParam<NodeKind>
+{
+};
+
+TEST_P(AlarmRoad, AnAlarmInTheQueueArrivesAsOneSend2AtTheServer)
+{
+    QuorvelWorld world(Options(GetParam()));
+    world.StartProgram();
+    RaiseAlarm(world, GetParam(), "T1", "Level high");
+
+    ASSERT_TRUE(world.WaitForServerCommand(ExpectedSend2(GetParam(), "T1", "Level high")))
+        << world.Transcript();
+    EXPECT_TRUE(world.WaitForTraceText("FIX: Comming=1")) << world.Transcript();
+}
+
+TEST_P(AlarmRoad, AnAcknowledgementAtTheServerIsWrittenIntoBNalm)
+{
+    QuorvelWorld world(Options(GetParam()));
+    world.StartProgram();
+    RaiseAlarm(world, GetParam(), "T1", "Level high");
+    ASSERT_TRUE(world.WaitForServerCommand(ExpectedSend2(GetParam(), "T1", "Level high")))
+        << world.Transcript();
+    std::string value;
+    ASSERT_EQ(world.Fixsim({"get", "SCADA1", "T1", "B_NALM"}, &value), 0);
+    ASSERT_EQ(value.substr(0, 1), "1");
+
+    std::string output;
+    ASSERT_EQ(world.ServerControl({"ack", "SCADA1|T1", "--by", "Smith"}, &output), 0) << output;
+
+    const bool acknowledged = WaitUntil([&] {
+        return world.Fixsim({"get", "SCADA1", "T1", "B_NALM"}, &value) == 0 && value.substr(0, 1) == "0";
+    }, 15s);
+    EXPECT_TRUE(acknowledged) << world.Transcript();
+    EXPECT_TRUE(world.WaitForTraceText("FIX: Sign Node=SCADA1, Tag=T1")) << world.Transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, AlarmRoad, testing::Values(NodeKind::IFix, NodeKind::Fix32), NodeName);
+
+struct SignModeCase
+{
+    const char *name;
+    int mode;
+    const char *command;
+};
+
+class AcknowledgementInTheNode : public testing::TestWithParam<SignModeCase>
+{
+};
+
+TEST_P(AcknowledgementInTheNode, IsReportedToTheServerWhenTheNextRecordPasses)
+{
+    QuorvelWorld world(Options(NodeKind::IFix, GetParam().mode));
+    world.StartProgram();
+    RaiseAlarm(world, NodeKind::IFix, "T1", "Level high");
+    ASSERT_TRUE(world.WaitForServerCommand(ExpectedSend2(NodeKind::IFix, "T1", "Level high")))
+        << world.Transcript();
+
+    std::string output;
+    ASSERT_EQ(world.Fixsim({"ack", "SCADA1", "T1"}, &output), 0) << output;
+    // The sign step runs while records pass: the next alarm carries it.
+    RaiseAlarm(world, NodeKind::IFix, "T2", "Pressure low");
+
+    EXPECT_TRUE(world.WaitForServerCommand(GetParam().command)) << world.Transcript();
+    EXPECT_TRUE(world.WaitForServerCommand(ExpectedSend2(NodeKind::IFix, "T2", "Pressure low")))
+        << world.Transcript();
+}
+
+const SignModeCase kSignModes[] = {
+    {"AsAcknowledgement", 0, "[SignCid(SCADA1|T1)]"},
+    {"AsDeletion", 1, "[AbortCid(SCADA1|T1)]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, AcknowledgementInTheNode, testing::ValuesIn(kSignModes),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(GoingAlarm, IsForwardedWithTheGoingText)
+{
+    QuorvelWorld world(Options(NodeKind::IFix));
+    world.StartProgram();
+    std::string output;
+    ASSERT_EQ(world.Fixsim({"clear", "AlarmUserQueue1", "SCADA1", "T3", "Level normal", "--area",
+                            "Norvicaster.Team2", "--priority", "1"},
+                           &output),
+              0)
+        << output;
+
+    EXPECT_TRUE(world.WaitForServerCommand(
+        "[send2(\"Team2\",\"GEHT SCADA1 T3 Level normal\",\"\",4,\"Quorvel\",\"SCADA1|T3\",)]"))
+        << world.Transcript();
+}
+
+TEST(ShutDown, SigtermSaysExitToTheServerAndEndsWithZero)
+{
+    QuorvelWorld world(Options(NodeKind::IFix));
+    world.StartProgram();
+    ASSERT_TRUE(WaitUntil([&] {
+        std::string sinks;
+        return world.ServerControl({"sinks"}, &sinks) == 0 && sinks.find("no sinks") == std::string::npos;
+    }, 15s)) << world.Transcript();
+
+    world.Program().Signal(SIGTERM);
+    const auto status = world.Program().WaitForExit(15s);
+
+    ASSERT_TRUE(status.has_value()) << world.Transcript();
+    EXPECT_EQ(*status, 0) << world.Transcript();
+    const auto commands = world.ServerCommands();
+    ASSERT_FALSE(commands.empty()) << world.Transcript();
+    EXPECT_EQ(commands.back(), "[exit()]") << world.Transcript();
+    EXPECT_NE(world.ServerLog().find("unadvise"), std::string::npos) << world.Transcript();
+}
+
+TEST(SingleInstance, ASecondStartHandsOverToTheFirstAndEndsWithZero)
+{
+    WorldOptions options = Options(NodeKind::IFix);
+    options.programArguments = {"/HIDE", "/DEBUG"};
+    QuorvelWorld world(options);
+    world.StartProgram();
+    ASSERT_TRUE(world.WaitForTraceText("", 1s));
+    ASSERT_TRUE(WaitUntil([&] {
+        std::string sinks;
+        return world.ServerControl({"sinks"}, &sinks) == 0 && sinks.find("no sinks") == std::string::npos;
+    }, 15s)) << world.Transcript();
+
+    std::string output;
+    EXPECT_EQ(world.StartSecondCopy({"/DEBUG"}, &output), 0) << output;
+
+    // The first copy goes on: it still forwards, and only one sink is advised.
+    EXPECT_TRUE(world.Program().IsRunning());
+    RaiseAlarm(world, NodeKind::IFix, "T1", "Level high");
+    EXPECT_TRUE(world.WaitForServerCommand(ExpectedSend2(NodeKind::IFix, "T1", "Level high")))
+        << world.Transcript();
+    std::string sinks;
+    world.ServerControl({"sinks"}, &sinks);
+    EXPECT_EQ(std::count(sinks.begin(), sinks.end(), '\n'), 1) << sinks;
+}
+
+} // namespace

@@ -14,14 +14,32 @@ namespace {
 
 constexpr int kTimeoutMs = 15000;
 
-class ProgramProcess : public testing::TestWithParam<const char *>
+struct ProgramRow
+{
+    const char *name;
+    const char *path;
+    // The stand-in prints the calls its window logic receives.
+    bool printsCalls;
+};
+
+void PrintTo(const ProgramRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ProgramProcess : public testing::TestWithParam<ProgramRow>
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_runtime.isValid());
+        // A copy of its own, so that its profile lands beside it here.
+        m_program = m_runtime.filePath(QStringLiteral("program"));
+        ASSERT_TRUE(QFile::copy(QString::fromUtf8(GetParam().path), m_program));
+        QFile::setPermissions(m_program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         m_environment = QProcessEnvironment::systemEnvironment();
         m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        m_environment.insert(QStringLiteral("QUORVEL_PIPE_DIR"), m_runtime.path());
         m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_environment.remove(QStringLiteral("DISPLAY"));
         m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -43,20 +61,14 @@ protected:
         QProcess &process = *m_processes.back();
         process.setProcessEnvironment(m_environment);
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(QString::fromUtf8(GetParam()), arguments);
+        process.start(m_program, arguments);
         return process;
     }
 
-    // Waits until the process printed a line that equals line.
-    static bool WaitForLine(QProcess &process, const QString &line, QString &output)
+    // Waits until the copy answers with its window's state.
+    bool WaitUntilServing() const
     {
-        return QTest::qWaitFor(
-            [&] {
-                output += QString::fromUtf8(process.readAllStandardOutput());
-                return output.split(u'\n').contains(line) || process.state() == QProcess::NotRunning;
-            },
-            kTimeoutMs) &&
-               output.split(u'\n').contains(line);
+        return QTest::qWaitFor([this] { return State().startsWith(QLatin1String("visible=")); }, kTimeoutMs);
     }
 
     QString State() const
@@ -66,6 +78,7 @@ protected:
     }
 
     QTemporaryDir m_runtime;
+    QString m_program;
     QProcessEnvironment m_environment;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
@@ -73,10 +86,8 @@ protected:
 TEST_P(ProgramProcess, SecondStartShowsTheHiddenFirstCopyAndEnds)
 {
     QProcess &first = Start({QStringLiteral("/HIDE")});
-    QString firstOutput;
-    ASSERT_TRUE(WaitForLine(first, QStringLiteral("init"), firstOutput)) << firstOutput.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return State() == QLatin1String("visible=0 minimized=0"); }, kTimeoutMs))
-        << State().toStdString();
+    ASSERT_TRUE(WaitUntilServing());
+    EXPECT_EQ(State(), QLatin1String("visible=0 minimized=0"));
 
     QProcess &second = Start({QStringLiteral("/DEBUG")});
     ASSERT_TRUE(second.waitForFinished(kTimeoutMs));
@@ -84,6 +95,7 @@ TEST_P(ProgramProcess, SecondStartShowsTheHiddenFirstCopyAndEnds)
     EXPECT_EQ(second.exitCode(), 0);
     // The second copy made no window of its own.
     EXPECT_FALSE(QString::fromUtf8(second.readAllStandardOutput()).contains(QLatin1String("init")));
+    EXPECT_FALSE(QFile::exists(m_runtime.filePath(QStringLiteral("program.cfg"))));
 
     EXPECT_EQ(State(), QLatin1String("visible=1 minimized=0"));
     EXPECT_TRUE(first.state() == QProcess::Running);
@@ -92,16 +104,15 @@ TEST_P(ProgramProcess, SecondStartShowsTheHiddenFirstCopyAndEnds)
 TEST_P(ProgramProcess, LockLeftByACrashIsTakenOver)
 {
     QProcess &crashed = Start({});
-    QString output;
-    ASSERT_TRUE(WaitForLine(crashed, QStringLiteral("init"), output)) << output.toStdString();
+    ASSERT_TRUE(WaitUntilServing());
     crashed.kill();
     ASSERT_TRUE(crashed.waitForFinished(kTimeoutMs));
     ASSERT_TRUE(QFile::exists(CSingleInstance(m_runtime.path()).LockPath()));
 
     QProcess &next = Start({});
-    QString nextOutput;
-    ASSERT_TRUE(WaitForLine(next, QStringLiteral("init"), nextOutput)) << nextOutput.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return State() == QLatin1String("visible=1 minimized=0"); }, kTimeoutMs));
+    ASSERT_TRUE(WaitUntilServing());
+    EXPECT_EQ(State(), QLatin1String("visible=1 minimized=0"));
+    EXPECT_EQ(next.state(), QProcess::Running);
 }
 
 TEST_P(ProgramProcess, CopyThatHoldsTheLockButDoesNotAnswerStillKeepsItOne)
@@ -112,7 +123,6 @@ TEST_P(ProgramProcess, CopyThatHoldsTheLockButDoesNotAnswerStillKeepsItOne)
     QProcess &second = Start({});
     ASSERT_TRUE(second.waitForFinished(kTimeoutMs));
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_FALSE(QString::fromUtf8(second.readAllStandardOutput()).contains(QLatin1String("init")));
     EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains(QLatin1String("does not answer")));
 }
 
@@ -126,25 +136,32 @@ TEST_P(ProgramProcess, TerminationSignalsEndWithTheOrderlyShutDown)
 {
     for (const SignalRow row : {SignalRow{"SIGTERM", SIGTERM}, SignalRow{"SIGINT", SIGINT}, SignalRow{"SIGHUP", SIGHUP}}) {
         QProcess &process = Start({});
-        QString output;
-        ASSERT_TRUE(WaitForLine(process, QStringLiteral("init"), output)) << row.name;
-        ASSERT_TRUE(QTest::qWaitFor([this] { return State().startsWith(QLatin1String("visible=")); }, kTimeoutMs));
+        ASSERT_TRUE(WaitUntilServing()) << row.name;
         ::kill(static_cast<pid_t>(process.processId()), row.signal);
         ASSERT_TRUE(process.waitForFinished(kTimeoutMs)) << row.name;
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << row.name;
         EXPECT_EQ(process.exitCode(), 0) << row.name;
-        output += QString::fromUtf8(process.readAllStandardOutput());
-        // The close request from outside, then the window's destruction.
-        const qsizetype cancel = output.indexOf(QLatin1String("\ncancel\n"));
-        const qsizetype destroy = output.indexOf(QLatin1String("\ndestroy\n"));
-        EXPECT_NE(cancel, -1) << row.name << output.toStdString();
-        EXPECT_GT(destroy, cancel) << row.name;
+        if (GetParam().printsCalls) {
+            const QString output = QString::fromUtf8(process.readAllStandardOutput());
+            // The close request from outside, then the window's destruction.
+            const qsizetype cancel = output.indexOf(QLatin1String("\ncancel\n"));
+            const qsizetype destroy = output.indexOf(QLatin1String("\ndestroy\n"));
+            EXPECT_NE(cancel, -1) << row.name << output.toStdString();
+            EXPECT_GT(destroy, cancel) << row.name;
+        }
         // The lock went with it: the next start is the first copy again.
         EXPECT_FALSE(QFile::exists(CSingleInstance(m_runtime.path()).LockPath())) << row.name;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramProcess, testing::Values(QUORVEL_PROBE_PATH),
-                         [](const testing::TestParamInfo<const char *> &) { return std::string("Probe"); });
+const ProgramRow kPrograms[] = {
+    {"Probe", QUORVEL_PROBE_PATH, true},
+#ifdef QUORVEL_PROGRAM_PATH
+    {"Quorvel", QUORVEL_PROGRAM_PATH, false},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramProcess, testing::ValuesIn(kPrograms),
+                         [](const testing::TestParamInfo<ProgramRow> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,87 @@
+#include "platform/qt/QtApplication.h"
+
+#include "platform/qt/ProgramIcon.h"
+#include "platform/qt/QtDialogHost.h"
+#include "platform/qt/SingleInstance.h"
+#include "platform/qt/TerminationSignals.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+
+namespace {
+
+class CQtAppPlatform : public IAppPlatform
+{
+public:
+    bool HandOverToRunningCopy() override
+    {
+        return m_instance.ClaimInstance() == CSingleInstance::Claim::HandedOver;
+    }
+
+    bool RunMainDialog(IDialogLogic &dialog, ShowCommand show) override
+    {
+        // A signal that comes before the window is there is kept for it.
+        CTerminationSignals termination([this](int) {
+            if (m_pHost != nullptr)
+                m_pHost->RequestClose();
+            else
+                m_bCloseRequested = true;
+        });
+
+        CQtDialogHost host(dialog, nullptr);
+        if (!host.IsBuilt())
+            return false;
+        m_pHost = &host;
+        host.InitDialog();
+        host.ShowWindow(show);
+        m_instance.SetStateProvider([&host] {
+            return QStringLiteral("visible=%1 minimized=%2")
+                .arg(host.IsWindowVisible() ? 1 : 0)
+                .arg(host.IsIconic() ? 1 : 0);
+        });
+        m_instance.SetActivationHandler([&host] { ActivateMainWindow(host); });
+        if (m_bCloseRequested)
+            host.RequestClose();
+
+        host.RunModalLoop(show != ShowCommand::Hide);
+
+        m_instance.SetActivationHandler(nullptr);
+        m_instance.SetStateProvider([] { return QStringLiteral("ending"); });
+        host.DestroyDialog();
+        m_pHost = nullptr;
+        return true;
+    }
+
+private:
+    CSingleInstance m_instance;
+    CQtDialogHost *m_pHost = nullptr;
+    bool m_bCloseRequested = false;
+};
+
+} // namespace
+
+void ChooseOffscreenWithoutDisplay()
+{
+    const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!hasDisplay && std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+int RunQuorvel(int argc, char **argv, CQuorvelApp &app, const CQuorvelApp::MainWindowFactory &createMainWindow)
+{
+    // The switches as they were given: Qt takes its own options out of argv.
+    std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+
+    ChooseOffscreenWithoutDisplay();
+    QApplication application(argc, argv);
+    // Hiding the window must not end the program, and the layout is checked
+    // against one style.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setWindowIcon(LoadProgramIcon());
+
+    CQtAppPlatform platform;
+    app.InitInstance(arguments, platform, createMainWindow);
+    return app.ExitInstance();
+}

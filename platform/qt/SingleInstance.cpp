@@ -1,0 +1,170 @@
+#include "platform/qt/SingleInstance.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr char kBaseName[] = "quorvel";
+// A request line is a short word; anything longer is not ours.
+constexpr qsizetype kLongestRequest = 64;
+// A client that sends nothing is dropped after this time.
+constexpr int kConnectionTimeoutMs = 5000;
+// The first copy listens right after it took the lock; a later start that
+// finds the lock but gets no answer yet tries again until this much time
+// has passed altogether.
+constexpr int kHandOverMs = 5000;
+constexpr unsigned long kConnectRetryMs = 50;
+
+} // namespace
+
+CSingleInstance::CSingleInstance(QString directory) : m_strDirectory(std::move(directory))
+{
+    QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] {
+        while (QLocalSocket *socket = m_server.nextPendingConnection())
+            ServeConnection(socket);
+    });
+}
+
+CSingleInstance::~CSingleInstance()
+{
+    m_server.close();
+    if (m_pLock != nullptr && m_pLock->isLocked())
+        m_pLock->unlock();
+}
+
+QString CSingleInstance::DefaultDirectory()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        return runtime;
+    // Qt makes /tmp/runtime-<user> with the rights of the user alone.
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+QString CSingleInstance::SocketPath() const
+{
+    return QDir(m_strDirectory).filePath(QString::fromLatin1(kBaseName) + QStringLiteral(".socket"));
+}
+
+QString CSingleInstance::LockPath() const
+{
+    return QDir(m_strDirectory).filePath(QString::fromLatin1(kBaseName) + QStringLiteral(".lock"));
+}
+
+CSingleInstance::Claim CSingleInstance::ClaimInstance()
+{
+    if (m_strDirectory.isEmpty() || !QDir().mkpath(m_strDirectory)) {
+        std::fprintf(stderr, "quorvel: no runtime directory; more than one copy may run\n");
+        return Claim::Unguarded;
+    }
+    m_pLock = std::make_unique<QLockFile>(LockPath());
+    // Only a dead holder makes a lock stale, never its age: a copy may run
+    // for months.
+    m_pLock->setStaleLockTime(0);
+    if (m_pLock->tryLock(0)) {
+        // A socket file left by a crashed copy would stop listen().
+        QLocalServer::removeServer(SocketPath());
+        m_server.setSocketOptions(QLocalServer::UserAccessOption);
+        if (!m_server.listen(SocketPath())) {
+            std::fprintf(stderr, "quorvel: cannot listen on %s: %s\n", qPrintable(SocketPath()),
+                         qPrintable(m_server.errorString()));
+        }
+        return Claim::First;
+    }
+    if (m_pLock->error() != QLockFile::LockFailedError) {
+        std::fprintf(stderr, "quorvel: cannot create %s; more than one copy may run\n", qPrintable(LockPath()));
+        return Claim::Unguarded;
+    }
+    const QDeadlineTimer deadline(kHandOverMs);
+    while (!deadline.hasExpired()) {
+        const int remaining = static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
+        if (!Request(SocketPath(), QStringLiteral("SHOW"), remaining).isEmpty())
+            return Claim::HandedOver;
+        QThread::msleep(kConnectRetryMs);
+    }
+    // The lock is held by a live copy that does not answer: still only one.
+    std::fprintf(stderr, "quorvel: another copy is running but does not answer\n");
+    return Claim::HandedOver;
+}
+
+void CSingleInstance::SetActivationHandler(std::function<void()> handler)
+{
+    m_onActivate = std::move(handler);
+    if (m_onActivate && m_bActivationPending) {
+        m_bActivationPending = false;
+        m_onActivate();
+    }
+}
+
+void CSingleInstance::SetStateProvider(std::function<QString()> provider)
+{
+    m_stateProvider = std::move(provider);
+}
+
+void CSingleInstance::ServeConnection(QLocalSocket *socket)
+{
+    auto *timeout = new QTimer(socket);
+    timeout->setSingleShot(true);
+    QObject::connect(timeout, &QTimer::timeout, socket, &QLocalSocket::abort);
+    timeout->start(kConnectionTimeoutMs);
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    auto serve = [this, socket] {
+        if (!socket->canReadLine()) {
+            if (socket->bytesAvailable() > kLongestRequest)
+                socket->abort();
+            return;
+        }
+        const QByteArray line = socket->readLine(kLongestRequest + 1).trimmed();
+        const QString answer = Answer(QString::fromLatin1(line));
+        socket->write(answer.toLatin1() + '\n');
+        socket->disconnectFromServer();
+    };
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, serve);
+    // The request may have come in before the connection was taken.
+    if (socket->bytesAvailable() > 0)
+        QTimer::singleShot(0, socket, serve);
+}
+
+QString CSingleInstance::Answer(const QString &request)
+{
+    if (request == QLatin1String("SHOW")) {
+        if (m_onActivate)
+            m_onActivate();
+        else
+            m_bActivationPending = true;
+        return QStringLiteral("OK");
+    }
+    if (request == QLatin1String("STATE"))
+        return m_stateProvider ? m_stateProvider() : QStringLiteral("starting");
+    return QStringLiteral("ERROR");
+}
+
+QString CSingleInstance::Request(const QString &socketPath, const QString &request, int timeoutMs)
+{
+    // One deadline for the whole exchange, however the time is spent.
+    const QDeadlineTimer deadline(timeoutMs);
+    auto remaining = [&deadline] { return static_cast<int>(std::max<qint64>(0, deadline.remainingTime())); };
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(remaining()))
+        return {};
+    socket.write(request.toLatin1() + '\n');
+    if (!socket.waitForBytesWritten(remaining()))
+        return {};
+    QByteArray answer;
+    while (!answer.contains('\n') && answer.size() <= kLongestRequest) {
+        if (!socket.waitForReadyRead(remaining()))
+            break;
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    return QString::fromLatin1(answer).trimmed();
+}

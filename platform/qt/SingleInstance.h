@@ -1,0 +1,66 @@
+#pragma once
+// One copy of the program per user session. The first copy holds a lock
+// file and listens on a local socket, both in the user's runtime directory;
+// a later start finds the lock held, asks the first copy over the socket to
+// show, restore and raise its window, and ends. A lock left behind by a copy
+// that crashed belongs to a dead process and is taken over.
+//
+// The socket speaks one line each way:
+//   "SHOW"  -> the first copy brings its window forward; answer "OK"
+//   "STATE" -> answer "visible=<0|1> minimized=<0|1>"
+#include <QLocalServer>
+#include <QLockFile>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLocalSocket;
+
+class CSingleInstance
+{
+public:
+    enum class Claim
+    {
+        // This is the first copy; it now serves later starts.
+        First,
+        // Another copy runs and was asked to come forward.
+        HandedOver,
+        // The runtime directory cannot hold the lock: run without the rule.
+        Unguarded,
+    };
+
+    // directory: where the lock and the socket live (the runtime directory
+    // by default).
+    explicit CSingleInstance(QString directory = DefaultDirectory());
+    ~CSingleInstance();
+
+    Claim ClaimInstance();
+
+    // What the first copy does when a later start asks it to come forward;
+    // a request that arrives before there is a handler waits for it.
+    void SetActivationHandler(std::function<void()> handler);
+    // The window state reported to "STATE".
+    void SetStateProvider(std::function<QString()> provider);
+
+    QString SocketPath() const;
+    QString LockPath() const;
+
+    // $XDG_RUNTIME_DIR, or the per-user directory Qt makes when it is unset.
+    static QString DefaultDirectory();
+
+    // The client side: sends one request line to the copy that serves
+    // socketPath and returns its answer, or an empty text.
+    static QString Request(const QString &socketPath, const QString &request, int timeoutMs);
+
+private:
+    void ServeConnection(QLocalSocket *socket);
+    QString Answer(const QString &request);
+
+    QString m_strDirectory;
+    std::unique_ptr<QLockFile> m_pLock;
+    QLocalServer m_server;
+    std::function<void()> m_onActivate;
+    std::function<QString()> m_stateProvider;
+    bool m_bActivationPending = false;
+};

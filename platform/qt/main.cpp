@@ -1,0 +1,44 @@
+// The quorvel program: the main window's logic with the node access layer,
+// the trace channel and the paging server on the session bus, shown through
+// the Qt dialog host.
+#include "app/QuorvelApp.h"
+#include "app/QuorvelDlg.h"
+#include "forwarding/FixNodeAccess.h"
+#include "forwarding/TraceOutput.h"
+#include "platform/ProgramPath.h"
+#include "platform/qt/QtApplication.h"
+#include "server/dbus/DBusPagingServerFactory.h"
+
+#include <memory>
+
+namespace {
+
+// What the main window works through, made before it and let go after it.
+struct CProgramServices
+{
+    CFixNodeAccess node;
+    CTraceChannelOutput trace;
+    CDBusPagingServerFactory serverFactory;
+};
+
+class CProgramMainWindow : private CProgramServices, public CQuorvelDlg
+{
+public:
+    explicit CProgramMainWindow(const CQuorvelApp &app)
+        : CQuorvelDlg(node, trace, serverFactory, GetProgramFilePath(), app.m_nStartDelay, app.m_bDebug)
+    {
+    }
+};
+
+// The application object exists before main runs, for the program's whole
+// life.
+CQuorvelApp theApp;
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return RunQuorvel(argc, argv, theApp, [](CQuorvelApp &app) -> std::unique_ptr<IDialogLogic> {
+        return std::make_unique<CProgramMainWindow>(app);
+    });
+}

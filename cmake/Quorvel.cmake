@@ -37,8 +37,11 @@ function(quorvel_test name)
   elseif(NOT ARG_NO_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
+  # The environment is one list-valued property: its separators must survive
+  # being passed on as a single argument.
+  set(environment QT_QPA_PLATFORM=offscreen QUORVEL_BUILD_DIR=${PROJECT_BINARY_DIR} ${ARG_ENV})
+  string(REPLACE ";" "\\;" environment "${environment}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORVEL_BUILD_DIR=${PROJECT_BINARY_DIR};${ARG_ENV}"
-               TIMEOUT 120)
+    PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120)
 endfunction()

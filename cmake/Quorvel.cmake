@@ -45,3 +45,39 @@ function(quorvel_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120)
 endfunction()
+
+# quorvel_whole_program_ready(<out>): whether the program and every simulator
+# are part of this build.
+function(quorvel_whole_program_ready out)
+  set(ready TRUE)
+  foreach(needed quorvel norvicaster-sim quorvel-trace fixsim)
+    if(NOT TARGET ${needed})
+      set(ready FALSE)
+    endif()
+  endforeach()
+  set(${out} ${ready} PARENT_SCOPE)
+endfunction()
+
+# quorvel_whole_program(<target>)
+# Gives a test or benchmark of the whole program the harness of tests/e2e, the
+# paths of the real program, the simulators and the simulated node's libraries
+# (both flavours), and makes it depend on them.
+function(quorvel_whole_program target)
+  find_program(DBUS_DAEMON dbus-daemon REQUIRED)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/e2e/ChildProcess.cpp
+                                   ${PROJECT_SOURCE_DIR}/tests/e2e/QuorvelWorld.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE Threads::Threads)
+  target_compile_definitions(${target} PRIVATE
+    QUORVEL_BIN="$<TARGET_FILE:quorvel>"
+    NORVICASTER_SIM_BIN="$<TARGET_FILE:norvicaster-sim>"
+    QUORVEL_TRACE_BIN="$<TARGET_FILE:quorvel-trace>"
+    FIXSIM_BIN="$<TARGET_FILE:fixsim>"
+    DBUS_DAEMON_BIN="${DBUS_DAEMON}"
+    SIM_IFIX_DIR="${PROJECT_BINARY_DIR}/sim/ifix/ifix-node"
+    SIM_FIX32_DIR="${PROJECT_BINARY_DIR}/sim/ifix/fix32-node")
+  add_dependencies(${target} quorvel norvicaster-sim quorvel-trace fixsim)
+  foreach(lib TASKREG OSXLIB NOHLIB NLSAPI FCATABLE EDA FIXTOOLS VDBA)
+    add_dependencies(${target} fixsim_ifix_${lib} fixsim_fix32_${lib})
+  endforeach()
+endfunction()

@@ -32,6 +32,18 @@ bool SelectServerArea(const std::string &area, bool transferAreasAtoP, std::stri
     return false;
 }
 
+// The server's command syntax has no escapes: a double quote inside a value
+// would end the argument early, and what follows it would be read as further
+// arguments or commands (another call id, another priority, "[exit()]"). The
+// free texts of an alarm come from the node's configuration and its
+// operators, so their double quotes become single ones; every other
+// character goes in as it is.
+std::string QuotableText(std::string text)
+{
+    std::replace(text.begin(), text.end(), '"', '\'');
+    return text;
+}
+
 std::string Prefixed(const std::string &item, const std::string &text)
 {
     return item + " " + text;
@@ -86,8 +98,7 @@ void CAlarmForwarder::ForwardFixMessage(CFixMessage &msg)
     if (SignFixToNorv)
         RememberOpenCall(callId);
 
-    // Values go in as they are: the server's command syntax has no escapes.
-    SendServerCommand("[send2(\"" + serverArea + "\",\"" + text + "\",\"\","
+    SendServerCommand("[send2(\"" + QuotableText(serverArea) + "\",\"" + QuotableText(text) + "\",\"\","
                       + std::to_string(priority) + ",\"Quorvel\",\"" + callId + "\",)]");
 }
 

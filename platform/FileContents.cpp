@@ -94,13 +94,6 @@ int CreateTempFile(const std::string &target, std::string &tempPath)
     return -1;
 }
 
-void SyncDirectory(const std::string &directory)
-{
-    FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.IsOpen())
-        ::fsync(dir.Get());
-}
-
 bool RewriteInPlace(const std::string &target, std::string_view contents)
 {
     FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
@@ -110,7 +103,7 @@ bool RewriteInPlace(const std::string &target, std::string_view contents)
     if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     return WriteAll(file.Get(), contents) && ::ftruncate(file.Get(), static_cast<off_t>(contents.size())) == 0
-           && ::fsync(file.Get()) == 0 && file.Close();
+           && ::fdatasync(file.Get()) == 0 && file.Close();
 }
 
 } // namespace
@@ -170,12 +163,15 @@ bool ReplaceFileContents(const std::string &path, std::string_view contents)
     }
 
     const bool written = (!exists || ::fchmod(temp.Get(), old.st_mode & 07777) == 0)
-                         && WriteAll(temp.Get(), contents) && ::fsync(temp.Get()) == 0;
+                         && WriteAll(temp.Get(), contents) && ::fdatasync(temp.Get()) == 0;
     if (!temp.Close() || !written || ::rename(tempPath.c_str(), target.c_str()) != 0) {
         ::unlink(tempPath.c_str());
         return false;
     }
-    SyncDirectory(DirectoryOf(target));
+    // The data is on disk before the rename, so a power loss leaves the old or
+    // the new file. The directory is not synced as well: that would only make
+    // the new name durable sooner, and costs a second flush on every
+    // keystroke in a settings box.
     return true;
 }
 

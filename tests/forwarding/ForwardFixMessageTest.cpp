@@ -69,6 +69,20 @@ TEST_F(ForwardingTest, WorkedExampleGivesItsCommandByteForByte)
     EXPECT_THAT(forwarder.m_OpenCallIds, ElementsAre("SCADA1|TANK_LEVEL"));
 }
 
+TEST_F(ForwardingTest, DoubleQuotesInTheTextsCannotEndTheirArgument)
+{
+    forwarder.AddUserText1 = 1;
+    CFixMessage msg = TankLevelAlarm();
+    msg.m_strArea = "Norvicaster.Team \"1\"";
+    msg.m_strText = "x\",\"\",0,\"Quorvel\",\"SCADA1|OTHER\",)][exit()][send2(\"";
+    msg.m_strUserTxt1 = "Tank \"North\"";
+
+    Forward(msg);
+
+    EXPECT_THAT(forwarder.commands,
+                ElementsAre(Send2("Team '1'", "Tank 'North' x','',0,'Quorvel','SCADA1|OTHER',)][exit()][send2('")));
+}
+
 struct AreaCase
 {
     const char *name;

@@ -156,9 +156,7 @@ TEST_P(ProgramProcess, TerminationSignalsEndWithTheOrderlyShutDown)
 
 const ProgramRow kPrograms[] = {
     {"Probe", QUORVEL_PROBE_PATH, true},
-#ifdef QUORVEL_PROGRAM_PATH
     {"Quorvel", QUORVEL_PROGRAM_PATH, false},
-#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramProcess, testing::ValuesIn(kPrograms),

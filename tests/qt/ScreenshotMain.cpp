@@ -1,5 +1,7 @@
-// Saves pictures of the two windows, filled as after a start on a node, for
-// checking the layout by eye: quorvel_qt_screenshot <directory>.
+// Saves pictures of the two windows for checking the layout by eye: the main
+// window filled as after a start on a node, the queue dialog with its own
+// logic as it opens. quorvel_qt_screenshot <directory>.
+#include "app/QueueDlg.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtDialogHost.h"
 #include "resources/ResourceIds.h"
@@ -51,10 +53,10 @@ int main(int argc, char **argv)
     mainWindow.show();
     bool ok = Save(mainWindow, directory.filePath(QStringLiteral("window.png")));
 
-    CRecordingLogic queueLogic(IDD_QUEUE_DIALOG);
+    CQueueDlg queueLogic;
+    queueLogic.m_strQueue = "AlarmUserQueue1";
     CQtDialogHost queueDialog(queueLogic, &mainWindow);
     queueDialog.InitDialog();
-    queueDialog.SetCurSel(IDC_QUEUE_COMBO, 0);
     queueDialog.show();
     ok = Save(queueDialog, directory.filePath(QStringLiteral("queue-dialog.png"))) && ok;
     return ok ? 0 : 1;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -138,6 +139,58 @@ TEST(ProfileDirectoryNotWritable, TheProgramRunsOnItsStoredSettings)
     const auto status = world.Program().WaitForExit(15s);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << world.Transcript();
+}
+
+} // namespace
+
+namespace {
+
+// The profile as the program reads it back: every key it writes is there
+// with a value it could have written.
+void ExpectReadableProfile(const std::string &path, int round)
+{
+    const std::string text = ReadWholeFile(path);
+    ASSERT_FALSE(text.empty()) << "round " << round;
+    ASSERT_EQ(text.back(), '\n') << "round " << round << ": cut off:\n" << text;
+    for (const char *entry : {"[Messages]", "\nTransferAreasAtoP=", "\nAddNode=", "\nConditionType=",
+                              "\nConditionText=", "\nTxtComming=", "\nTxtLoLo=", "[Signing]", "\nSignFixToNorv=",
+                              "\nSignFixToNorvMode=", "\nSignNorvToFix="}) {
+        EXPECT_NE(text.find(entry), std::string::npos) << "round " << round << ": no " << entry << " in\n" << text;
+    }
+    const auto node = text.find("\nAddNode=");
+    ASSERT_NE(node, std::string::npos);
+    const char value = text[node + 9];
+    EXPECT_TRUE(value == '0' || value == '1') << "round " << round << ":\n" << text;
+}
+
+TEST(ProgramKilledWhileWritingSettings, LeavesAReadableProfile)
+{
+    char pattern[] = "/tmp/quorvel-kill.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string program = dir + "/quorvel";
+    const std::string profile = program + ".cfg";
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "QT_QPA_PLATFORM=offscreen", "HOME=" + dir,
+                                    "QUORVEL_PIPE_DIR=" + dir};
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (const char *value = std::getenv(name))
+            env.push_back(std::string(name) + "=" + value);
+    }
+
+    for (int round = 0; round < 12; ++round) {
+        ChildProcess writer;
+        const std::string log = dir + "/writer.log";
+        std::filesystem::remove(log);
+        writer.Start({SETTINGS_WRITER_BIN, program}, env, log);
+        ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(log).find("writing") != std::string::npos; }, 20s))
+            << ReadWholeFile(log);
+        // Somewhere in the middle of the stream of writes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30 + 37 * round));
+        writer.Signal(SIGKILL);
+        ASSERT_TRUE(writer.WaitForExit(5s).has_value());
+        ExpectReadableProfile(profile, round);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -202,4 +204,29 @@ std::string QuorvelWorld::Transcript() const
 {
     return "--- quorvel\n" + ProgramLog() + "--- norvicaster-sim\n" + ServerLog() +
            "--- quorvel-trace\n" + TraceLog() + "--- bus\n" + ReadWholeFile(m_busLog);
+}
+
+std::string QuorvelWorld::WindowState() const
+{
+    const std::string path = m_runDir + "/quorvel.socket";
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return {};
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    timeval timeout{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && write(fd, "STATE\n", 6) == 6) {
+        char buffer[256];
+        ssize_t got;
+        while (answer.find('\n') == std::string::npos && (got = read(fd, buffer, sizeof buffer)) > 0)
+            answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r'))
+        answer.pop_back();
+    return answer;
 }

@@ -47,6 +47,10 @@ public:
     // A second start of the program, with the same environment.
     int StartSecondCopy(const std::vector<std::string> &arguments, std::string *output = nullptr);
 
+    // The running copy's answer to "STATE" on its single-instance socket,
+    // such as "visible=1 minimized=0"; empty when none answers.
+    std::string WindowState() const;
+
     // The commands the server received, oldest first, exactly as sent.
     std::vector<std::string> ServerCommands();
     bool WaitForServerCommand(const std::string &command,

@@ -173,14 +173,16 @@ TEST(SingleInstance, ASecondStartHandsOverToTheFirstAndEndsWithZero)
     options.programArguments = {"/HIDE", "/DEBUG"};
     QuorvelWorld world(options);
     world.StartProgram();
-    ASSERT_TRUE(world.WaitForTraceText("", 1s));
     ASSERT_TRUE(WaitUntil([&] {
         std::string sinks;
         return world.ServerControl({"sinks"}, &sinks) == 0 && sinks.find("no sinks") == std::string::npos;
     }, 15s)) << world.Transcript();
+    ASSERT_TRUE(WaitUntil([&] { return world.WindowState().find("visible=0") != std::string::npos; }, 10s))
+        << world.WindowState() << world.Transcript();
 
     std::string output;
     EXPECT_EQ(world.StartSecondCopy({"/DEBUG"}, &output), 0) << output;
+    EXPECT_NE(world.WindowState().find("visible=1"), std::string::npos) << world.WindowState();
 
     // The first copy goes on: it still forwards, and only one sink is advised.
     EXPECT_TRUE(world.Program().IsRunning());

@@ -80,7 +80,7 @@ TEST_F(ForwardingTest, DoubleQuotesInTheTextsCannotEndTheirArgument)
     Forward(msg);
 
     EXPECT_THAT(forwarder.commands,
-                ElementsAre(Send2("Team '1'", "Tank 'North' x','',0,'Quorvel','SCADA1|OTHER',)][exit()][send2('")));
+                ElementsAre(Send2("Team '1'", "Tank 'North' x','',0,'Quorvel','SCADA1|OTHER',)][exit()][send2('", 0)));
 }
 
 struct AreaCase
@@ -281,8 +281,8 @@ const TextCase kTextCases[] = {
      .expected = "GEHT Level high"},
     {.name = "GoingAlarmWithoutGoingText", .txtComming = "KOMMT", .comming = false,
      .expected = "Level high"},
-    {.name = "QuotesCommasAndBracketsUnescaped", .alarmText = "a \"b\", [c])",
-     .expected = "a \"b\", [c])"},
+    {.name = "QuotesBecomeSingleCommasAndBracketsStay", .alarmText = "a \"b\", [c])",
+     .expected = "a 'b', [c])"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, MessageTextTest, ::testing::ValuesIn(kTextCases),

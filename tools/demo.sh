@@ -49,7 +49,7 @@ cleanup() {
   "$sim_bin" quit >/dev/null 2>&1 || true
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  say "profile written by the program: $work/bin/quorvel.cfg"
+  say "the node, the profile and the logs stay in $work"
   say "done"
 }
 trap cleanup INT TERM EXIT

@@ -32,6 +32,11 @@ std::vector<std::string> SplitLines(const std::string &text)
 
 } // namespace
 
+void PrintTo(NodeKind node, std::ostream *os)
+{
+    *os << (node == NodeKind::IFix ? "iFIX" : "FIX32");
+}
+
 QuorvelWorld::QuorvelWorld(WorldOptions options) : m_options(std::move(options))
 {
     char pattern[] = "/tmp/quorvel-e2e.XXXXXX";

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ enum class NodeKind
     IFix,
     Fix32,
 };
+
+// Test output names the node, not its bytes.
+void PrintTo(NodeKind node, std::ostream *os);
 
 struct WorldOptions
 {

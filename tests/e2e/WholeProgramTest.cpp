@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace std::chrono_literals;
 
@@ -100,6 +101,11 @@ struct SignModeCase
     int mode;
     const char *command;
 };
+
+void PrintTo(const SignModeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class AcknowledgementInTheNode : public testing::TestWithParam<SignModeCase>
 {

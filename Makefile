@@ -15,10 +15,12 @@ all: build
 deps:
 	@bash tools/deps.sh
 
-$(BUILD_DIR)/build.ninja:
+# Configuring needs the packages: order-only, so a parallel make cannot
+# configure before they are installed.
+$(BUILD_DIR)/build.ninja: | deps
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 
-$(ASAN_BUILD_DIR)/build.ninja:
+$(ASAN_BUILD_DIR)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD_DIR) $(CMAKE_FLAGS) -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF
 
 build: deps $(BUILD_DIR)/build.ninja

@@ -76,8 +76,5 @@ function(quorvel_whole_program target)
     DBUS_DAEMON_BIN="${DBUS_DAEMON}"
     SIM_IFIX_DIR="${PROJECT_BINARY_DIR}/sim/ifix/ifix-node"
     SIM_FIX32_DIR="${PROJECT_BINARY_DIR}/sim/ifix/fix32-node")
-  add_dependencies(${target} quorvel norvicaster-sim quorvel-trace fixsim)
-  foreach(lib TASKREG OSXLIB NOHLIB NLSAPI FCATABLE EDA FIXTOOLS VDBA)
-    add_dependencies(${target} fixsim_ifix_${lib} fixsim_fix32_${lib})
-  endforeach()
+  add_dependencies(${target} quorvel norvicaster-sim quorvel-trace fixsim_nodes)
 endfunction()

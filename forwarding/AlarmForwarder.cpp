@@ -37,7 +37,9 @@ bool SelectServerArea(const std::string &area, bool transferAreasAtoP, std::stri
 // arguments or commands (another call id, another priority, "[exit()]"). The
 // free texts of an alarm come from the node's configuration and its
 // operators, so their double quotes become single ones; every other
-// character goes in as it is.
+// character goes in as it is. The call id is left alone: node and tag names
+// cannot hold double quotes on the node, and the server must echo the call id
+// exactly for its acknowledgement to find the alarm.
 std::string QuotableText(std::string text)
 {
     std::replace(text.begin(), text.end(), '"', '\'');

@@ -211,8 +211,10 @@ void DiscardPipeInput(PipeHandle pipe)
 {
     if (pipe == kNoPipe)
         return;
+    // Bounded: a peer that never stops sending must not hold the caller.
+    constexpr int kMostMessages = 64;
     char scrap[64];
-    for (;;) {
+    for (int message = 0; message < kMostMessages; ++message) {
         const ssize_t count = recv(pipe, scrap, sizeof scrap, MSG_DONTWAIT);
         if (count > 0)
             continue;

@@ -50,8 +50,10 @@ std::string GetProgramDirectory()
 {
     const std::string path = GetProgramFilePath();
     const std::size_t slash = path.rfind('/');
+    // An unknown program path must not turn into the working directory, where
+    // anyone could have put a library of the node's names.
     if (slash == std::string::npos)
-        return ".";
+        return {};
     if (slash == 0)
         return "/";
     return path.substr(0, slash);

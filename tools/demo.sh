@@ -15,20 +15,25 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${QUORVEL_DEMO_ON_BUS:-}" ]; 
   exec env QUORVEL_DEMO_ON_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
 
-find_built() { find "$build_dir" -type f -name "$1" -perm -u+x -not -path '*/CMakeFiles/*' | head -n 1; }
-quorvel_bin=$(find_built quorvel)
-sim_bin=$(find_built norvicaster-sim)
-trace_bin=$(find_built quorvel-trace)
-fixsim_bin=$(find_built fixsim)
+quorvel_bin="$build_dir/platform/qt/quorvel"
+sim_bin="$build_dir/sim/paging/norvicaster-sim"
+trace_bin="$build_dir/sim/trace/quorvel-trace"
+fixsim_bin="$build_dir/sim/ifix/fixsim"
 node_libs="$build_dir/sim/ifix/ifix-node"
 for f in "$quorvel_bin" "$sim_bin" "$trace_bin" "$fixsim_bin" "$node_libs/EDA.DLL"; do
-  [ -n "$f" ] && [ -e "$f" ] || { echo "demo: not built: $f (run make build)" >&2; exit 1; }
+  [ -e "$f" ] || { echo "demo: not built: $f (run make build)" >&2; exit 1; }
 done
 
 work=$(mktemp -d /tmp/quorvel-demo.XXXXXX)
 mkdir -m 700 "$work/run"
 export QUORVEL_PIPE_DIR="$work/run"
 export QUORVEL_FIXSIM_DB="$work/node.db"
+# The demo's quorvel must not hand over to a copy the user already runs, so it
+# gets a runtime directory of its own; a Wayland display is then named by its
+# full path.
+if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ]; then
+  export WAYLAND_DISPLAY="${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$WAYLAND_DISPLAY"
+fi
 export XDG_RUNTIME_DIR="$work/run"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen

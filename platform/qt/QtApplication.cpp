@@ -47,7 +47,7 @@ public:
         host.RunModalLoop(show != ShowCommand::Hide);
 
         m_instance.SetActivationHandler(nullptr);
-        m_instance.SetStateProvider([] { return QStringLiteral("ending"); });
+        m_instance.StopAnswering();
         host.DestroyDialog();
         m_pHost = nullptr;
         return true;

@@ -69,16 +69,8 @@ CSingleInstance::Claim CSingleInstance::ClaimInstance()
     // Only a dead holder makes a lock stale, never its age: a copy may run
     // for months.
     m_pLock->setStaleLockTime(0);
-    if (m_pLock->tryLock(0)) {
-        // A socket file left by a crashed copy would stop listen().
-        QLocalServer::removeServer(SocketPath());
-        m_server.setSocketOptions(QLocalServer::UserAccessOption);
-        if (!m_server.listen(SocketPath())) {
-            std::fprintf(stderr, "quorvel: cannot listen on %s: %s\n", qPrintable(SocketPath()),
-                         qPrintable(m_server.errorString()));
-        }
-        return Claim::First;
-    }
+    if (m_pLock->tryLock(0))
+        return BecomeFirst();
     if (m_pLock->error() != QLockFile::LockFailedError) {
         std::fprintf(stderr, "quorvel: cannot create %s; more than one copy may run\n", qPrintable(LockPath()));
         return Claim::Unguarded;
@@ -88,11 +80,32 @@ CSingleInstance::Claim CSingleInstance::ClaimInstance()
         const int remaining = static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
         if (!Request(SocketPath(), QStringLiteral("SHOW"), remaining).isEmpty())
             return Claim::HandedOver;
+        // A copy that is ending no longer answers; once it is gone its lock
+        // is free.
+        if (m_pLock->tryLock(0))
+            return BecomeFirst();
         QThread::msleep(kConnectRetryMs);
     }
     // The lock is held by a live copy that does not answer: still only one.
     std::fprintf(stderr, "quorvel: another copy is running but does not answer\n");
     return Claim::HandedOver;
+}
+
+CSingleInstance::Claim CSingleInstance::BecomeFirst()
+{
+    // A socket file left by a crashed copy would stop listen().
+    QLocalServer::removeServer(SocketPath());
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server.listen(SocketPath())) {
+        std::fprintf(stderr, "quorvel: cannot listen on %s: %s\n", qPrintable(SocketPath()),
+                     qPrintable(m_server.errorString()));
+    }
+    return Claim::First;
+}
+
+void CSingleInstance::StopAnswering()
+{
+    m_server.close();
 }
 
 void CSingleInstance::SetActivationHandler(std::function<void()> handler)

@@ -42,6 +42,9 @@ public:
     void SetActivationHandler(std::function<void()> handler);
     // The window state reported to "STATE".
     void SetStateProvider(std::function<QString()> provider);
+    // This copy is ending: later starts get no answer from it and take over
+    // once its lock is free.
+    void StopAnswering();
 
     QString SocketPath() const;
     QString LockPath() const;
@@ -54,6 +57,7 @@ public:
     static QString Request(const QString &socketPath, const QString &request, int timeoutMs);
 
 private:
+    Claim BecomeFirst();
     void ServeConnection(QLocalSocket *socket);
     QString Answer(const QString &request);
 

@@ -34,8 +34,8 @@ std::string Describe(const QString &method, const QDBusMessage &reply)
 } // namespace
 
 CDBusPagingServer::CDBusPagingServer(const QDBusConnection &connection, const QString &owner,
-                                     int commandTimeoutMs)
-    : m_connection(connection), m_strOwner(owner), m_nCommandTimeoutMs(commandTimeoutMs)
+                                     const DBusServerTimeouts &timeouts)
+    : m_connection(connection), m_strOwner(owner), m_timeouts(timeouts)
 {
 }
 
@@ -60,9 +60,15 @@ std::string CDBusPagingServer::Command(const std::string &text)
 {
     PurgeRetiredSinks();
     const QDBusMessage reply =
-        CallServer(QStringLiteral("Command"), {QString::fromStdString(ToBusText(text))});
-    if (reply.type() != QDBusMessage::ReplyMessage)
+        CallServer(QStringLiteral("Command"), {QString::fromStdString(ToBusText(text))},
+                   m_bUnresponsive ? m_timeouts.unresponsiveMs : m_timeouts.commandMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+            m_bUnresponsive = true;
         throw CComError(ErrorToHResult(reply), Describe(QStringLiteral("Command"), reply));
+    }
+    m_bUnresponsive = false;
     if (reply.arguments().isEmpty())
         return {};
     return reply.arguments().constFirst().toString().toStdString();
@@ -84,7 +90,8 @@ HRESULT CDBusPagingServer::Advise(IServerEvents *sink, std::uint32_t *cookie)
         return E_FAIL;
 
     const QDBusMessage reply =
-        CallServer(QStringLiteral("Advise"), {QVariant::fromValue(QDBusObjectPath(path))});
+        CallServer(QStringLiteral("Advise"), {QVariant::fromValue(QDBusObjectPath(path))},
+                   m_timeouts.commandMs);
     const bool answered = reply.type() == QDBusMessage::ReplyMessage
         && reply.arguments().size() == 1
         && reply.arguments().constFirst().metaType() == QMetaType::fromType<uint>();
@@ -121,14 +128,16 @@ HRESULT CDBusPagingServer::Unadvise(std::uint32_t cookie)
     Retire(std::move(found->second.pObject));
     m_sinks.erase(found);
 
-    const QDBusMessage reply = CallServer(QStringLiteral("Unadvise"), {QVariant::fromValue(cookie)});
+    const QDBusMessage reply = CallServer(QStringLiteral("Unadvise"), {QVariant::fromValue(cookie)},
+                                          m_timeouts.commandMs);
     PurgeRetiredSinks();
     if (reply.type() != QDBusMessage::ReplyMessage)
         return ErrorToHResult(reply);
     return S_OK;
 }
 
-QDBusMessage CDBusPagingServer::CallServer(const QString &method, const QVariantList &arguments)
+QDBusMessage CDBusPagingServer::CallServer(const QString &method, const QVariantList &arguments,
+                                           int timeoutMs)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
         m_strOwner, QLatin1String(NorvicasterBus::kServerPath),
@@ -136,7 +145,7 @@ QDBusMessage CDBusPagingServer::CallServer(const QString &method, const QVariant
     call.setArguments(arguments);
     // BlockWithGui: the server may call our sink before it replies; with a
     // plain block that call would wait behind ours until the time-out.
-    return m_connection.call(call, QDBus::BlockWithGui, m_nCommandTimeoutMs);
+    return m_connection.call(call, QDBus::BlockWithGui, timeoutMs);
 }
 
 HRESULT CDBusPagingServer::ErrorToHResult(const QDBusMessage &reply)

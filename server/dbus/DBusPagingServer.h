@@ -4,6 +4,7 @@
 // stays gone (as a released COM server would) rather than being swapped for
 // another one behind the program's back.
 #include "server/PagingServer.h"
+#include "server/dbus/DBusTimeouts.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -19,7 +20,8 @@ class CDBusEventSink;
 class CDBusPagingServer : public IPagingServer
 {
 public:
-    CDBusPagingServer(const QDBusConnection &connection, const QString &owner, int commandTimeoutMs);
+    CDBusPagingServer(const QDBusConnection &connection, const QString &owner,
+                      const DBusServerTimeouts &timeouts);
     ~CDBusPagingServer() override;
     CDBusPagingServer(const CDBusPagingServer &) = delete;
     CDBusPagingServer &operator=(const CDBusPagingServer &) = delete;
@@ -44,7 +46,7 @@ private:
         std::unique_ptr<CDBusEventSink> pObject;
     };
 
-    QDBusMessage CallServer(const QString &method, const QVariantList &arguments);
+    QDBusMessage CallServer(const QString &method, const QVariantList &arguments, int timeoutMs);
     HRESULT ErrorToHResult(const QDBusMessage &reply);
     bool IsOwnerConnected();
     bool OwnsServiceName();
@@ -53,7 +55,9 @@ private:
 
     QDBusConnection m_connection;
     QString m_strOwner;
-    int m_nCommandTimeoutMs;
+    DBusServerTimeouts m_timeouts;
+    // A command timed out and none has been answered in time since.
+    bool m_bUnresponsive = false;
     unsigned m_nNextSinkNumber = 1;
     std::map<std::uint32_t, Sink> m_sinks;
     // Sinks taken off the bus while one of their calls was still running.

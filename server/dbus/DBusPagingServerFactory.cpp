@@ -61,7 +61,7 @@ HRESULT CDBusPagingServerFactory::Create(std::unique_ptr<IPagingServer> &server)
         return hr;
     if (!ImplementsServerInterface(owner))
         return E_NOINTERFACE;
-    server = std::make_unique<CDBusPagingServer>(m_connection, owner, m_timeouts.commandMs);
+    server = std::make_unique<CDBusPagingServer>(m_connection, owner, m_timeouts);
     return S_OK;
 }
 

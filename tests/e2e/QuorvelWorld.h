@@ -73,8 +73,10 @@ public:
     // What the test prints when it fails: every component's output.
     std::string Transcript() const;
 
-private:
+    // The environment every component of the world runs with.
     std::vector<std::string> Environment() const;
+
+private:
     void StartBus();
     void WriteProfile();
     void CreateNode();

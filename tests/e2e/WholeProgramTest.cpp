@@ -201,3 +201,32 @@ TEST(SingleInstance, ASecondStartHandsOverToTheFirstAndEndsWithZero)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SingleInstance, AStartWhileTheFirstCopyIsEndingTakesOverOnceItIsGone)
+{
+    QuorvelWorld world(Options(NodeKind::IFix));
+    world.StartProgram();
+    ASSERT_TRUE(WaitUntil([&] {
+        std::string sinks;
+        return world.ServerControl({"sinks"}, &sinks) == 0 && sinks.find("no sinks") == std::string::npos;
+    }, 15s)) << world.Transcript();
+
+    // The first copy's "[exit()]" waits two seconds for the server.
+    ASSERT_EQ(world.ServerControl({"delay", "2000"}), 0);
+    world.Program().Signal(SIGTERM);
+    ASSERT_TRUE(WaitUntil([&] { return world.WindowState().empty(); }, 5s));
+    ChildProcess second;
+    second.Start({world.ProgramPath(), "/DEBUG"}, world.Environment(), world.Directory() + "/second.log");
+
+    ASSERT_TRUE(world.Program().WaitForExit(15s).has_value()) << world.Transcript();
+    ASSERT_EQ(world.ServerControl({"delay", "0"}), 0);
+    // The second start did not hand over to the ending copy: it runs on.
+    EXPECT_TRUE(WaitUntil([&] { return !world.WindowState().empty(); }, 10s))
+        << ReadWholeFile(world.Directory() + "/second.log");
+    EXPECT_TRUE(second.IsRunning()) << ReadWholeFile(world.Directory() + "/second.log");
+    second.Stop();
+}
+
+} // namespace

@@ -364,6 +364,27 @@ TEST_F(PagingServerBusTest, HangingCommandTimesOutAndTheProgramGoesOn)
     EXPECT_EQ(m_host.Send("[exit()]"), "OK");
 }
 
+TEST_F(PagingServerBusTest, AfterATimeOutCommandsWaitBrieflyUntilTheServerAnswersInTimeAgain)
+{
+    DBusServerTimeouts timeouts;
+    timeouts.commandMs = 3000;
+    timeouts.unresponsiveMs = 300;
+    CreateWithSim({QStringLiteral("--delay"), QStringLiteral("1000")}, timeouts);
+    // A slow server that answers is waited for.
+    EXPECT_EQ(m_host.Send("[SignCid(SCADA1|T1)]"), "OK");
+
+    ASSERT_EQ(Sim({QStringLiteral("delay"), QStringLiteral("600000")}).nExitCode, 0);
+    EXPECT_EQ(CommandError(*m_host.m_pServer, "[SignCid(SCADA1|T2)]"), E_FAIL);
+    // Now the same slow answer is no longer waited for...
+    ASSERT_EQ(Sim({QStringLiteral("delay"), QStringLiteral("1000")}).nExitCode, 0);
+    EXPECT_EQ(CommandError(*m_host.m_pServer, "[SignCid(SCADA1|T3)]"), E_FAIL);
+    // ...until a command is answered in time again.
+    ASSERT_EQ(Sim({QStringLiteral("delay"), QStringLiteral("0")}).nExitCode, 0);
+    EXPECT_EQ(m_host.Send("[SignCid(SCADA1|T4)]"), "OK");
+    ASSERT_EQ(Sim({QStringLiteral("delay"), QStringLiteral("1000")}).nExitCode, 0);
+    EXPECT_EQ(m_host.Send("[SignCid(SCADA1|T5)]"), "OK");
+}
+
 TEST_F(PagingServerBusTest, ServerDyingDuringACommandIsDisconnected)
 {
     CreateWithSim({QStringLiteral("--delay"), QStringLiteral("600000")});

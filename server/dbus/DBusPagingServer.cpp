@@ -1,6 +1,6 @@
 #include "server/dbus/DBusPagingServer.h"
 
-#include "server/BusText.h"
+#include "util/ValidUtf8.h"
 #include "server/dbus/BusContract.h"
 #include "server/dbus/BusDaemon.h"
 #include "server/dbus/DBusEventSink.h"
@@ -60,7 +60,7 @@ std::string CDBusPagingServer::Command(const std::string &text)
 {
     PurgeRetiredSinks();
     const QDBusMessage reply =
-        CallServer(QStringLiteral("Command"), {QString::fromStdString(ToBusText(text))},
+        CallServer(QStringLiteral("Command"), {QString::fromStdString(ToValidUtf8(text))},
                    m_bUnresponsive ? m_timeouts.unresponsiveMs : m_timeouts.commandMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")

@@ -40,8 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionRow{"UnassignedByteKept", "a\x81", QString::fromUtf16(u"a\u0081"), "a\xc2\x81"},
                     ConversionRow{"ByteOrderMarkKept", "\xef\xbb\xbfX", QString(QChar(0xFEFF)) + QLatin1Char('X'),
                                   "\xef\xbb\xbfX"},
-                    ConversionRow{"EmbeddedNul", std::string("a\0b", 3), QString::fromUtf16(u"a\0b", 3),
-                                  std::string("a\0b", 3)}),
+                    ConversionRow{"MixedUtf8AndWindows1252", "Gr\xc3\xbc\xc3\x9f \xfc", QStringLiteral("Grüß ü"),
+                                  "Gr\xc3\xbc\xc3\x9f \xc3\xbc"},
+                    ConversionRow{"EndsAtNul", std::string("a\0b", 3), QStringLiteral("a"), "a"}),
     [](const testing::TestParamInfo<ConversionRow> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,32 +1,32 @@
-#include "server/BusText.h"
+#include "util/ValidUtf8.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
 
 namespace {
 
-struct BusTextCase
+struct ValidUtf8Case
 {
     const char *name;
     std::string input;
     std::string expected;
 };
 
-void PrintTo(const BusTextCase &row, std::ostream *out)
+void PrintTo(const ValidUtf8Case &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-class BusTextTest : public ::testing::TestWithParam<BusTextCase>
+class ValidUtf8Test : public ::testing::TestWithParam<ValidUtf8Case>
 {
 };
 
-TEST_P(BusTextTest, GivesValidUtf8)
+TEST_P(ValidUtf8Test, GivesValidUtf8)
 {
-    EXPECT_EQ(ToBusText(GetParam().input), GetParam().expected);
+    EXPECT_EQ(ToValidUtf8(GetParam().input), GetParam().expected);
 }
 
-const BusTextCase kBusTextCases[] = {
+const ValidUtf8Case kValidUtf8Cases[] = {
     {"Ascii", "[exit()]", "[exit()]"},
     {"Empty", "", ""},
     {"Utf8UmlautsKept", "K\xC3\xBChler l\xC3\xA4uft", "K\xC3\xBChler l\xC3\xA4uft"},
@@ -47,7 +47,7 @@ const BusTextCase kBusTextCases[] = {
     {"ControlCharactersKept", "a\tb\nc", "a\tb\nc"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, BusTextTest, ::testing::ValuesIn(kBusTextCases),
+INSTANTIATE_TEST_SUITE_P(Texts, ValidUtf8Test, ::testing::ValuesIn(kValidUtf8Cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

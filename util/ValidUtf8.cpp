@@ -1,4 +1,4 @@
-#include "server/BusText.h"
+#include "util/ValidUtf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -83,7 +83,7 @@ std::size_t Utf8SequenceLength(const std::string &text, std::size_t i)
 
 } // namespace
 
-std::string ToBusText(const std::string &text)
+std::string ToValidUtf8(const std::string &text)
 {
     const std::size_t end = text.find('\0');
     const std::string input = end == std::string::npos ? text : text.substr(0, end);

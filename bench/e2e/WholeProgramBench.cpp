@@ -91,8 +91,12 @@ int main(int argc, char **argv)
 
     std::vector<double> latencies;
     for (int i = 0; i < alarms; ++i) {
-        const std::string tag = "T" + std::to_string(1 + i % 4);
-        const std::string text = "Alarm " + std::to_string(i);
+        // Appended, not operator+ on a literal: GCC 12 warns falsely about
+        // the latter at -O3.
+        std::string tag = "T";
+        tag += std::to_string(1 + i % 4);
+        std::string text = "Alarm ";
+        text += std::to_string(i);
         const auto raised = Clock::now();
         std::string output;
         if (world.Fixsim({"raise", "AlarmUserQueue1", "SCADA1", tag, text, "--area", "Norvicaster.Team1"}, &output) != 0) {

@@ -54,14 +54,10 @@ void CQueueDlg::UpdateData(bool saveAndValidate)
     m_pHost->SetControlText(IDC_QUEUE_COMBO, m_strQueue);
 }
 
-void CQueueDlg::OnCommand(int id, int code)
+void CQueueDlg::OnCommand(int, int)
 {
-    if (code != BN_CLICKED)
-        return;
-    if (id == IDOK)
-        OnOK();
-    else if (id == IDCANCEL)
-        OnCancelCommand(false);
+    // OK and "Abbrechen" reach OnOK and OnCancelCommand; the combo box's own
+    // notifications need no handling.
 }
 
 void CQueueDlg::OnSysCommand(unsigned command)

@@ -21,12 +21,11 @@ public:
 
     bool RunMainDialog(IDialogLogic &dialog, ShowCommand show) override
     {
-        // A signal that comes before the window is there is kept for it.
+        // Signals are delivered through the event loop, and the first loop
+        // runs once the window is there.
         CTerminationSignals termination([this](int) {
             if (m_pHost != nullptr)
                 m_pHost->RequestClose();
-            else
-                m_bCloseRequested = true;
         });
 
         CQtDialogHost host(dialog, nullptr);
@@ -41,8 +40,6 @@ public:
                 .arg(host.IsIconic() ? 1 : 0);
         });
         m_instance.SetActivationHandler([&host] { ActivateMainWindow(host); });
-        if (m_bCloseRequested)
-            host.RequestClose();
 
         host.RunModalLoop(show != ShowCommand::Hide);
 
@@ -56,7 +53,6 @@ public:
 private:
     CSingleInstance m_instance;
     CQtDialogHost *m_pHost = nullptr;
-    bool m_bCloseRequested = false;
 };
 
 } // namespace

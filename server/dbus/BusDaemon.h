@@ -8,6 +8,10 @@
 
 namespace NorvicasterBus {
 
+// Questions to the bus daemon are answered at once; this only guards against
+// a bus that has stopped answering.
+inline constexpr int kBusDaemonTimeoutMs = 2000;
+
 QDBusMessage CallBusDaemon(const QDBusConnection &connection, const QString &method,
                            const QVariantList &arguments, int timeoutMs);
 

@@ -14,9 +14,6 @@ namespace {
 constexpr HRESULT E_POINTER = ToHResult(0x80004003u);
 constexpr HRESULT CONNECT_E_NOCONNECTION = ToHResult(0x80040200u);
 
-// Questions to the bus daemon are answered at once; this only guards
-// against a bus that has stopped answering.
-constexpr int kBusDaemonTimeoutMs = 2000;
 
 bool IsServerGoneError(const QString &name)
 {
@@ -162,7 +159,7 @@ HRESULT CDBusPagingServer::ErrorToHResult(const QDBusMessage &reply)
 bool CDBusPagingServer::IsOwnerConnected()
 {
     const QDBusMessage reply = NorvicasterBus::CallBusDaemon(
-        m_connection, QStringLiteral("NameHasOwner"), {m_strOwner}, kBusDaemonTimeoutMs);
+        m_connection, QStringLiteral("NameHasOwner"), {m_strOwner}, NorvicasterBus::kBusDaemonTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return m_connection.isConnected();
     return reply.arguments().constFirst().toBool();
@@ -171,7 +168,7 @@ bool CDBusPagingServer::IsOwnerConnected()
 bool CDBusPagingServer::OwnsServiceName()
 {
     return NorvicasterBus::NameOwner(m_connection, QLatin1String(NorvicasterBus::kService),
-                                     kBusDaemonTimeoutMs)
+                                     NorvicasterBus::kBusDaemonTimeoutMs)
         == m_strOwner;
 }
 

@@ -9,9 +9,6 @@
 
 namespace {
 
-// Questions to the bus daemon are answered at once; this only guards
-// against a bus that has stopped answering.
-constexpr int kBusDaemonTimeoutMs = 2000;
 
 // True when the introspection data of an object lists the interface on the
 // object itself (not on one of its children).
@@ -67,15 +64,18 @@ HRESULT CDBusPagingServerFactory::Create(std::unique_ptr<IPagingServer> &server)
 
 HRESULT CDBusPagingServerFactory::FindOrStartOwner(QString &owner)
 {
+    using NorvicasterBus::CallBusDaemon;
+    using NorvicasterBus::kBusDaemonTimeoutMs;
+    using NorvicasterBus::NameOwner;
     const QString service = QLatin1String(NorvicasterBus::kService);
-    owner = NorvicasterBus::NameOwner(m_connection, service, kBusDaemonTimeoutMs);
+    owner = NameOwner(m_connection, service, kBusDaemonTimeoutMs);
     if (!owner.isEmpty())
         return S_OK;
     if (!m_connection.isConnected())
         return CO_E_NOTINITIALIZED;
 
     const QDBusMessage names =
-        CallBus(QStringLiteral("ListActivatableNames"), {}, kBusDaemonTimeoutMs);
+        CallBusDaemon(m_connection, QStringLiteral("ListActivatableNames"), {}, kBusDaemonTimeoutMs);
     if (names.type() != QDBusMessage::ReplyMessage || names.arguments().isEmpty())
         return m_connection.isConnected() ? E_FAIL : CO_E_NOTINITIALIZED;
     if (!names.arguments().constFirst().toStringList().contains(service))
@@ -83,12 +83,11 @@ HRESULT CDBusPagingServerFactory::FindOrStartOwner(QString &owner)
 
     // The reply comes once the started program owns the name, or with an
     // error when it ends first or the bus gives up on it.
-    const QDBusMessage started = CallBus(QStringLiteral("StartServiceByName"),
-                                         {service, QVariant::fromValue(0u)},
-                                         m_timeouts.activationMs);
+    const QDBusMessage started = CallBusDaemon(m_connection, QStringLiteral("StartServiceByName"),
+                                               {service, QVariant::fromValue(0u)}, m_timeouts.activationMs);
     if (started.type() != QDBusMessage::ReplyMessage)
         return CO_E_SERVER_EXEC_FAILURE;
-    owner = NorvicasterBus::NameOwner(m_connection, service, kBusDaemonTimeoutMs);
+    owner = NameOwner(m_connection, service, kBusDaemonTimeoutMs);
     return owner.isEmpty() ? CO_E_SERVER_EXEC_FAILURE : S_OK;
 }
 
@@ -105,8 +104,3 @@ bool CDBusPagingServerFactory::ImplementsServerInterface(const QString &owner)
                           QLatin1String(NorvicasterBus::kServerInterface));
 }
 
-QDBusMessage CDBusPagingServerFactory::CallBus(const QString &method, const QVariantList &arguments,
-                                               int timeoutMs)
-{
-    return NorvicasterBus::CallBusDaemon(m_connection, method, arguments, timeoutMs);
-}

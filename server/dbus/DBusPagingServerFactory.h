@@ -23,7 +23,6 @@ public:
 private:
     HRESULT FindOrStartOwner(QString &owner);
     bool ImplementsServerInterface(const QString &owner);
-    QDBusMessage CallBus(const QString &method, const QVariantList &arguments, int timeoutMs);
 
     QDBusConnection m_connection;
     DBusServerTimeouts m_timeouts;

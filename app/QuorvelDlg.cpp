@@ -8,6 +8,43 @@
 
 #include <utility>
 
+namespace {
+
+// Which notification of which control runs which handler; any other
+// notification is ignored.
+struct CommandHandler
+{
+    int id;
+    int code;
+    void (CQuorvelDlg::*handler)();
+};
+
+constexpr CommandHandler kCommandHandlers[] = {
+    {IDC_DIAGNOSE, BN_CLICKED, &CQuorvelDlg::OnDiagnose},
+    {IDC_CHOOSE_QUEUE, BN_CLICKED, &CQuorvelDlg::OnChooseQueue},
+    {IDC_TRANSFER_AREAS_A_TO_P, BN_CLICKED, &CQuorvelDlg::OnSettingChanged},
+    {IDC_SIGN_FIX_TO_NORV, BN_CLICKED, &CQuorvelDlg::OnSettingChanged},
+    {IDC_TRANSFER_GOING, BN_CLICKED, &CQuorvelDlg::OnSettingChanged},
+    {IDC_SIGN_NORV_TO_FIX, BN_CLICKED, &CQuorvelDlg::OnSettingChanged},
+    {IDC_USE_PRIORITY, BN_CLICKED, &CQuorvelDlg::OnSettingChanged},
+    {IDC_ADD_NODE, BN_CLICKED, &CQuorvelDlg::OnSettingChanged},
+    {IDC_ADD_TAG, BN_CLICKED, &CQuorvelDlg::OnSettingChanged},
+    {IDC_ADD_USER_TEXT1, BN_CLICKED, &CQuorvelDlg::OnSettingChanged},
+    {IDC_ADD_USER_TEXT2, BN_CLICKED, &CQuorvelDlg::OnSettingChanged},
+    {IDC_SIGN_MODE_ACK, BN_CLICKED, &CQuorvelDlg::OnSettingChanged},
+    {IDC_SIGN_MODE_DELETE, BN_CLICKED, &CQuorvelDlg::OnSettingChanged},
+    {IDC_CONDITION_TEXT, EN_CHANGE, &CQuorvelDlg::OnSettingChanged},
+    {IDC_CONDITION_TYPE, CBN_SELCHANGE, &CQuorvelDlg::OnSettingChanged},
+    {IDC_TXT_COMMING, EN_CHANGE, &CQuorvelDlg::OnChangeTxtComming},
+    {IDC_TXT_GOING, EN_CHANGE, &CQuorvelDlg::OnChangeTxtGoing},
+    {IDC_TXT_LOLO, EN_CHANGE, &CQuorvelDlg::OnChangeTxtLoLo},
+    {IDC_TXT_LO, EN_CHANGE, &CQuorvelDlg::OnChangeTxtLo},
+    {IDC_TXT_HI, EN_CHANGE, &CQuorvelDlg::OnChangeTxtHi},
+    {IDC_TXT_HIHI, EN_CHANGE, &CQuorvelDlg::OnChangeTxtHiHi},
+};
+
+} // namespace
+
 CQuorvelDlg::CQuorvelDlg(INodeAccess &node, ITraceOutput &trace, IPagingServerFactory &serverFactory,
                          std::string programPath, int startDelay, bool debug)
     : CAlarmForwarder(node, trace),
@@ -58,63 +95,12 @@ void CQuorvelDlg::OnCommand(int id, int code)
     if (m_bFillingControls || !m_bSetUp)
         return;
 
-    switch (id) {
-    case IDC_DIAGNOSE:
-        if (code == BN_CLICKED)
-            OnDiagnose();
-        break;
-    case IDC_CHOOSE_QUEUE:
-        if (code == BN_CLICKED)
-            OnChooseQueue();
-        break;
-    case IDC_TRANSFER_AREAS_A_TO_P:
-    case IDC_SIGN_FIX_TO_NORV:
-    case IDC_TRANSFER_GOING:
-    case IDC_SIGN_NORV_TO_FIX:
-    case IDC_USE_PRIORITY:
-    case IDC_ADD_NODE:
-    case IDC_ADD_TAG:
-    case IDC_ADD_USER_TEXT1:
-    case IDC_ADD_USER_TEXT2:
-    case IDC_SIGN_MODE_ACK:
-    case IDC_SIGN_MODE_DELETE:
-        if (code == BN_CLICKED)
-            OnSettingChanged();
-        break;
-    case IDC_CONDITION_TEXT:
-        if (code == EN_CHANGE)
-            OnSettingChanged();
-        break;
-    case IDC_CONDITION_TYPE:
-        if (code == CBN_SELCHANGE)
-            OnSettingChanged();
-        break;
-    case IDC_TXT_COMMING:
-        if (code == EN_CHANGE)
-            OnChangeTxtComming();
-        break;
-    case IDC_TXT_GOING:
-        if (code == EN_CHANGE)
-            OnChangeTxtGoing();
-        break;
-    case IDC_TXT_LOLO:
-        if (code == EN_CHANGE)
-            OnChangeTxtLoLo();
-        break;
-    case IDC_TXT_LO:
-        if (code == EN_CHANGE)
-            OnChangeTxtLo();
-        break;
-    case IDC_TXT_HI:
-        if (code == EN_CHANGE)
-            OnChangeTxtHi();
-        break;
-    case IDC_TXT_HIHI:
-        if (code == EN_CHANGE)
-            OnChangeTxtHiHi();
-        break;
-    default:
-        break;
+    for (const CommandHandler &entry : kCommandHandlers) {
+        if (entry.id != id)
+            continue;
+        if (entry.code == code)
+            (this->*entry.handler)();
+        return;
     }
 }
 

@@ -79,7 +79,7 @@ private:
     void SetStatusText(const std::string &text);
     void StartTimer(int id, unsigned milliseconds);
     void PollAlarmQueue();
-    void WriteMessagesText(const char *key, const std::string &value);
+    void SaveMessagesText(const char *key, std::string &value, bool trim);
     void ExchangeCheck(int id, int &value, bool save);
     void ExchangeText(int id, std::string &value, bool save);
 

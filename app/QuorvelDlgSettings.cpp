@@ -148,51 +148,24 @@ void CQuorvelDlg::OnSettingChanged()
     ApplySignModeEnabling();
 }
 
-void CQuorvelDlg::WriteMessagesText(const char *key, const std::string &value)
+// One text of the group is written alone. The coming and going texts are
+// trimmed in the member only; the edit box keeps what the user typed.
+void CQuorvelDlg::SaveMessagesText(const char *key, std::string &value, bool trim)
 {
+    UpdateData(true);
+    if (trim)
+        value = TrimWhiteSpace(value);
     CProfile profile(m_strProfilePath);
     CSection messages(profile, "Messages");
     messages.WriteString(key, value);
 }
 
-// Only the member is trimmed; the edit box keeps what the user typed.
-void CQuorvelDlg::OnChangeTxtComming()
-{
-    UpdateData(true);
-    TxtComming = TrimWhiteSpace(TxtComming);
-    WriteMessagesText("TxtComming", TxtComming);
-}
-
-void CQuorvelDlg::OnChangeTxtGoing()
-{
-    UpdateData(true);
-    TxtGoing = TrimWhiteSpace(TxtGoing);
-    WriteMessagesText("TxtGoing", TxtGoing);
-}
-
-void CQuorvelDlg::OnChangeTxtLoLo()
-{
-    UpdateData(true);
-    WriteMessagesText("TxtLoLo", TxtLoLo);
-}
-
-void CQuorvelDlg::OnChangeTxtLo()
-{
-    UpdateData(true);
-    WriteMessagesText("TxtLo", TxtLo);
-}
-
-void CQuorvelDlg::OnChangeTxtHi()
-{
-    UpdateData(true);
-    WriteMessagesText("TxtHi", TxtHi);
-}
-
-void CQuorvelDlg::OnChangeTxtHiHi()
-{
-    UpdateData(true);
-    WriteMessagesText("TxtHiHi", TxtHiHi);
-}
+void CQuorvelDlg::OnChangeTxtComming() { SaveMessagesText("TxtComming", TxtComming, true); }
+void CQuorvelDlg::OnChangeTxtGoing() { SaveMessagesText("TxtGoing", TxtGoing, true); }
+void CQuorvelDlg::OnChangeTxtLoLo() { SaveMessagesText("TxtLoLo", TxtLoLo, false); }
+void CQuorvelDlg::OnChangeTxtLo() { SaveMessagesText("TxtLo", TxtLo, false); }
+void CQuorvelDlg::OnChangeTxtHi() { SaveMessagesText("TxtHi", TxtHi, false); }
+void CQuorvelDlg::OnChangeTxtHiHi() { SaveMessagesText("TxtHiHi", TxtHiHi, false); }
 
 // The flag lives for this run only; nothing is stored.
 void CQuorvelDlg::OnDiagnose() { UpdateData(true); }

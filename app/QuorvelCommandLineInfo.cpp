@@ -35,7 +35,7 @@ void CQuorvelCommandLineInfo::ParseArgument(const std::string &text, bool isSwit
         m_app.m_nStartDelay = ParseLong(upper.substr(kDelaySwitchLength), 0);
         if (m_app.m_nStartDelay < 0 || m_app.m_nStartDelay > kLongestStartDelay)
             m_app.m_nStartDelay = kLongestStartDelay;
-    }
-    if (upper == "DEBUG")
+    } else if (upper == "DEBUG") {
         m_app.m_bDebug = true;
+    }
 }

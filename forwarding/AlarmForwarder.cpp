@@ -51,6 +51,18 @@ std::string Prefixed(const std::string &item, const std::string &text)
     return item + " " + text;
 }
 
+struct NodeAndTag
+{
+    std::string node;
+    std::string tag;
+};
+
+// A call id is node|tag, as the forwarded alarm made it.
+NodeAndTag SplitCallId(const std::string &callId)
+{
+    return {GetDelimitedField(callId, 1, '|', true), GetDelimitedField(callId, 2, '|', true)};
+}
+
 } // namespace
 
 CAlarmForwarder::CAlarmForwarder(INodeAccess &node, ITraceOutput &trace)
@@ -104,24 +116,16 @@ void CAlarmForwarder::ForwardFixMessage(CFixMessage &msg)
                       + std::to_string(priority) + ",\"Quorvel\",\"" + callId + "\",)]");
 }
 
+// Types 1 and 3 test user text 1, types 2 and 4 user text 2; 1 and 2 ask for
+// the condition text, 3 and 4 for any other.
 bool CAlarmForwarder::PassesCondition(CFixMessage &msg) const
 {
-    switch (ConditionType) {
-    case 1:
-        msg.m_strUserTxt1 = TrimWhiteSpace(msg.m_strUserTxt1);
-        return msg.m_strUserTxt1 == ConditionText;
-    case 2:
-        msg.m_strUserTxt2 = TrimWhiteSpace(msg.m_strUserTxt2);
-        return msg.m_strUserTxt2 == ConditionText;
-    case 3:
-        msg.m_strUserTxt1 = TrimWhiteSpace(msg.m_strUserTxt1);
-        return msg.m_strUserTxt1 != ConditionText;
-    case 4:
-        msg.m_strUserTxt2 = TrimWhiteSpace(msg.m_strUserTxt2);
-        return msg.m_strUserTxt2 != ConditionText;
-    default:
+    if (ConditionType < 1 || ConditionType > 4)
         return true;
-    }
+    std::string &userText = ConditionType % 2 == 1 ? msg.m_strUserTxt1 : msg.m_strUserTxt2;
+    userText = TrimWhiteSpace(userText);
+    const bool equal = userText == ConditionText;
+    return ConditionType <= 2 ? equal : !equal;
 }
 
 // Reads, front to back: coming/going text, state text, node, tag, user text 1,
@@ -179,9 +183,8 @@ void CAlarmForwarder::CheckFixAcknowledgements()
     for (std::size_t i = 0; i < m_OpenCallIds.size(); ++i) {
         // A copy: the list may change while the command is with the server.
         const std::string callId = m_OpenCallIds[i];
-        const std::string node = GetDelimitedField(callId, 1, '|', true);
-        const std::string tag = GetDelimitedField(callId, 2, '|', true);
-        if (!m_node.IsAlarmAcknowledged(node, tag))
+        const NodeAndTag alarm = SplitCallId(callId);
+        if (!m_node.IsAlarmAcknowledged(alarm.node, alarm.tag))
             continue;
 
         SendServerCommand((SignFixToNorvMode == 0 ? "[SignCid(" : "[AbortCid(") + callId + ")]");
@@ -199,14 +202,13 @@ std::int32_t CAlarmForwarder::HandleEvent(const std::string &text)
     if (!MatchCallSignedEvent(text, callId) || !SignNorvToFix)
         return 0;
 
-    const std::string node = GetDelimitedField(callId, 1, '|', true);
-    const std::string tag = GetDelimitedField(callId, 2, '|', true);
-    if (node.empty() || tag.empty())
+    const NodeAndTag alarm = SplitCallId(callId);
+    if (alarm.node.empty() || alarm.tag.empty())
         return 0;
 
     if (m_bDiagnose)
-        WriteDiagnosticLines({"FIX: Sign Node=" + node + ", Tag=" + tag + "\n"});
-    m_node.AcknowledgeAlarm(node, tag);
+        WriteDiagnosticLines({"FIX: Sign Node=" + alarm.node + ", Tag=" + alarm.tag + "\n"});
+    m_node.AcknowledgeAlarm(alarm.node, alarm.tag);
     ForgetOpenCall(callId);
     return 0;
 }

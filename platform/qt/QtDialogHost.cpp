@@ -37,6 +37,12 @@ bool TakesFocus(ControlKind kind)
     return kind != ControlKind::GroupBox && kind != ControlKind::Label;
 }
 
+// Reached with the Tab key, and the first of these gets the focus at set-up.
+bool IsTabStop(const CDialogItem &item)
+{
+    return TakesFocus(item.kind) && (item.style & resources::kTabStop);
+}
+
 bool IsComboBox(ControlKind kind)
 {
     return kind == ControlKind::DropDownList || kind == ControlKind::DropDownCombo;
@@ -193,16 +199,15 @@ QWidget *CQtDialogHost::CreateControl(const CDialogItem &item)
         break;
     }
     }
-    if (TakesFocus(item.kind))
-        widget->setFocusPolicy((item.style & resources::kTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
-    else
-        widget->setFocusPolicy(Qt::NoFocus);
     if (item.id != resources::kStaticId)
         widget->setObjectName(QString::number(item.id));
     if (TakesFocus(item.kind)) {
+        widget->setFocusPolicy((item.style & resources::kTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
         widget->installEventFilter(this);
         if (auto *combo = qobject_cast<QComboBox *>(widget); combo != nullptr && combo->lineEdit() != nullptr)
             combo->lineEdit()->installEventFilter(this);
+    } else {
+        widget->setFocusPolicy(Qt::NoFocus);
     }
     ConnectNotifications(item, widget);
     return widget;
@@ -279,7 +284,7 @@ void CQtDialogHost::SetBuddiesAndTabOrder()
     }
     QWidget *previous = nullptr;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!TakesFocus(items[i].kind) || !(items[i].style & resources::kTabStop))
+        if (!IsTabStop(items[i]))
             continue;
         if (previous != nullptr)
             setTabOrder(previous, m_itemWidgets[i]);
@@ -368,9 +373,8 @@ bool CQtDialogHost::InitDialog()
     const bool focusFirst = m_logic.OnInitDialog();
     if (focusFirst && !m_bDestroyed) {
         for (std::size_t i = 0; i < m_itemWidgets.size(); ++i) {
-            const CDialogItem &item = m_pTemplate->items[i];
             QWidget *widget = m_itemWidgets[i];
-            if (TakesFocus(item.kind) && (item.style & resources::kTabStop) && widget->isEnabled()) {
+            if (IsTabStop(m_pTemplate->items[i]) && widget->isEnabled()) {
                 widget->setFocus(Qt::TabFocusReason);
                 break;
             }
@@ -674,6 +678,11 @@ void CQtDialogHost::RunNested(QDialog &dialog)
         return;
     m_nested.emplace_back(&dialog);
     dialog.exec();
+    ForgetNested(dialog);
+}
+
+void CQtDialogHost::ForgetNested(const QDialog &dialog)
+{
     std::erase_if(m_nested, [&dialog](const QPointer<QDialog> &piece) { return piece == &dialog || piece.isNull(); });
 }
 
@@ -707,8 +716,7 @@ int CQtDialogHost::RunModal(IDialogLogic &child)
     CQtDialogHost childHost(child, this);
     m_nested.emplace_back(&childHost);
     const int result = childHost.DoModal();
-    std::erase_if(m_nested,
-                  [&childHost](const QPointer<QDialog> &piece) { return piece == &childHost || piece.isNull(); });
+    ForgetNested(childHost);
     return result;
 }
 

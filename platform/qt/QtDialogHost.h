@@ -110,6 +110,8 @@ private:
     // Runs a nested modal piece (message box, about display) so that ending
     // this dialog closes it too.
     void RunNested(QDialog &dialog);
+    // Takes a finished piece, and any already deleted, off the list.
+    void ForgetNested(const QDialog &dialog);
     void CloseNestedPieces();
 
     IDialogLogic &m_logic;

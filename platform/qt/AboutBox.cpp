@@ -27,10 +27,11 @@ QLabel *PlainLabel(const QString &text, QWidget *parent)
 CAboutBox::CAboutBox(const QString &programPath, const QString &second, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Info über Quorvel"));
-    setWindowIcon(LoadProgramIcon());
+    const QIcon icon = LoadProgramIcon();
+    setWindowIcon(icon);
 
     auto *iconLabel = new QLabel(this);
-    iconLabel->setPixmap(LoadProgramIcon().pixmap(48, 48));
+    iconLabel->setPixmap(icon.pixmap(48, 48));
     iconLabel->setAlignment(Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;

@@ -23,6 +23,11 @@ constexpr int kConnectionTimeoutMs = 5000;
 constexpr int kHandOverMs = 5000;
 constexpr unsigned long kConnectRetryMs = 50;
 
+QString FileInDirectory(const QString &directory, const char *extension)
+{
+    return QDir(directory).filePath(QString::fromLatin1(kBaseName) + QString::fromLatin1(extension));
+}
+
 } // namespace
 
 CSingleInstance::CSingleInstance(QString directory) : m_strDirectory(std::move(directory))
@@ -51,12 +56,12 @@ QString CSingleInstance::DefaultDirectory()
 
 QString CSingleInstance::SocketPath() const
 {
-    return QDir(m_strDirectory).filePath(QString::fromLatin1(kBaseName) + QStringLiteral(".socket"));
+    return FileInDirectory(m_strDirectory, ".socket");
 }
 
 QString CSingleInstance::LockPath() const
 {
-    return QDir(m_strDirectory).filePath(QString::fromLatin1(kBaseName) + QStringLiteral(".lock"));
+    return FileInDirectory(m_strDirectory, ".lock");
 }
 
 CSingleInstance::Claim CSingleInstance::ClaimInstance()

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,7 +11,7 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 int g_pipe[2] = {-1, -1};
-struct sigaction g_previous[3];
+struct sigaction g_previous[std::size(kSignals)];
 
 extern "C" void OnTerminationSignal(int signal)
 {

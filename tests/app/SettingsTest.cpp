@@ -7,6 +7,7 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <variant>
 
 using ::testing::IsEmpty;
 
@@ -73,39 +74,88 @@ TEST_F(SettingsTest, DefaultsWithoutAProfile)
     EXPECT_FALSE(ProfileExists());
 }
 
-TEST_F(SettingsTest, LoadsEveryKeyAndShowsIt)
+// Every key set away from its default.
+constexpr char kFullProfile[] =
+    "[FIX]\r\nQueueName=MYQUEUE\r\n"
+    "[Messages]\r\nTransferAreasAtoP=1\r\nTransferGoingMessages=1\r\n"
+    "UseMessagePriority=0\r\nAddNode=1\r\nAddTag=1\r\nAddUserText1=1\r\n"
+    "AddUserText2=1\r\nTxtComming=KOMMT\r\nTxtGoing=GEHT\r\nTxtLoLo=LL\r\n"
+    "TxtLo=L\r\nTxtHi=\" HI \"\r\nTxtHiHi=HH\r\nConditionType=3\r\n"
+    "ConditionText=X\r\n"
+    "[Signing]\r\nSignFixToNorv=0\r\nSignFixToNorvMode=1\r\nSignNorvToFix=0\r\n";
+
+using Member = std::variant<int CQuorvelDlg::*, std::string CQuorvelDlg::*>;
+enum class Shown { Text, Check, Selection };
+
+struct LoadCase
 {
-    WriteProfile("[FIX]\r\nQueueName=MYQUEUE\r\n"
-                 "[Messages]\r\nTransferAreasAtoP=1\r\nTransferGoingMessages=1\r\n"
-                 "UseMessagePriority=0\r\nAddNode=1\r\nAddTag=1\r\nAddUserText1=1\r\n"
-                 "AddUserText2=1\r\nTxtComming=KOMMT\r\nTxtGoing=GEHT\r\nTxtLoLo=LL\r\n"
-                 "TxtLo=L\r\nTxtHi=\" HI \"\r\nTxtHiHi=HH\r\nConditionType=3\r\n"
-                 "ConditionText=X\r\n"
-                 "[Signing]\r\nSignFixToNorv=0\r\nSignFixToNorvMode=1\r\nSignNorvToFix=0\r\n");
+    const char *name;
+    Member member;
+    std::string value;  // numbers in decimal
+    Shown shown;
+    int control;
+    std::string shownValue;
+};
+
+std::string MemberValue(const CQuorvelDlg &d, const Member &member)
+{
+    if (const auto *number = std::get_if<int CQuorvelDlg::*>(&member))
+        return std::to_string(d.**number);
+    return d.*std::get<std::string CQuorvelDlg::*>(member);
+}
+
+std::string ShownValue(const FakeDialogHost &host, Shown shown, int control)
+{
+    switch (shown) {
+    case Shown::Text: return host.GetControlText(control);
+    case Shown::Check: return std::to_string(host.GetCheck(control));
+    case Shown::Selection: return std::to_string(host.GetCurSel(control));
+    }
+    return {};
+}
+
+class LoadTest : public DialogTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadTest, EveryKeyIsLoadedAndShown)
+{
+    const LoadCase &c = GetParam();
+    WriteProfile(kFullProfile);
     CQuorvelDlg &d = Open();
 
-    EXPECT_EQ(d.QueueName, "MYQUEUE");
-    EXPECT_EQ(d.TransferAreasAtoP, 1);
-    EXPECT_EQ(d.TransferGoingMessages, 1);
-    EXPECT_EQ(d.UseMessagePriority, 0);
-    EXPECT_EQ(d.AddNode + d.AddTag + d.AddUserText1 + d.AddUserText2, 4);
-    EXPECT_EQ(d.TxtComming, "KOMMT");
-    EXPECT_EQ(d.TxtGoing, "GEHT");
-    EXPECT_EQ(d.TxtLoLo, "LL");
-    EXPECT_EQ(d.TxtLo, "L");
-    EXPECT_EQ(d.TxtHi, " HI ");
-    EXPECT_EQ(d.TxtHiHi, "HH");
-    EXPECT_EQ(d.ConditionType, 3);
-    EXPECT_EQ(d.ConditionText, "X");
-    EXPECT_EQ(d.SignFixToNorv, 0);
-    EXPECT_EQ(d.SignFixToNorvMode, 1);
-    EXPECT_EQ(d.SignNorvToFix, 0);
+    EXPECT_EQ(MemberValue(d, c.member), c.value);
+    EXPECT_EQ(ShownValue(host, c.shown, c.control), c.shownValue);
+}
 
-    EXPECT_EQ(host.GetControlText(IDC_QUEUE_NAME), "MYQUEUE");
-    EXPECT_EQ(host.GetControlText(IDC_TXT_HI), " HI ");
-    EXPECT_EQ(host.GetCheck(IDC_USE_PRIORITY), 0);
-    EXPECT_EQ(host.GetCheck(IDC_ADD_USER_TEXT2), 1);
-    EXPECT_EQ(host.GetCurSel(IDC_CONDITION_TYPE), 3);
+const LoadCase kLoadCases[] = {
+    {"QueueName", &CQuorvelDlg::QueueName, "MYQUEUE", Shown::Text, IDC_QUEUE_NAME, "MYQUEUE"},
+    {"TransferAreasAtoP", &CQuorvelDlg::TransferAreasAtoP, "1", Shown::Check, IDC_TRANSFER_AREAS_A_TO_P, "1"},
+    {"TransferGoingMessages", &CQuorvelDlg::TransferGoingMessages, "1", Shown::Check, IDC_TRANSFER_GOING, "1"},
+    {"UseMessagePriority", &CQuorvelDlg::UseMessagePriority, "0", Shown::Check, IDC_USE_PRIORITY, "0"},
+    {"AddNode", &CQuorvelDlg::AddNode, "1", Shown::Check, IDC_ADD_NODE, "1"},
+    {"AddTag", &CQuorvelDlg::AddTag, "1", Shown::Check, IDC_ADD_TAG, "1"},
+    {"AddUserText1", &CQuorvelDlg::AddUserText1, "1", Shown::Check, IDC_ADD_USER_TEXT1, "1"},
+    {"AddUserText2", &CQuorvelDlg::AddUserText2, "1", Shown::Check, IDC_ADD_USER_TEXT2, "1"},
+    {"TxtComming", &CQuorvelDlg::TxtComming, "KOMMT", Shown::Text, IDC_TXT_COMMING, "KOMMT"},
+    {"TxtGoing", &CQuorvelDlg::TxtGoing, "GEHT", Shown::Text, IDC_TXT_GOING, "GEHT"},
+    {"TxtLoLo", &CQuorvelDlg::TxtLoLo, "LL", Shown::Text, IDC_TXT_LOLO, "LL"},
+    {"TxtLo", &CQuorvelDlg::TxtLo, "L", Shown::Text, IDC_TXT_LO, "L"},
+    {"TxtHiQuotedKeepsItsBlanks", &CQuorvelDlg::TxtHi, " HI ", Shown::Text, IDC_TXT_HI, " HI "},
+    {"TxtHiHi", &CQuorvelDlg::TxtHiHi, "HH", Shown::Text, IDC_TXT_HIHI, "HH"},
+    {"ConditionType", &CQuorvelDlg::ConditionType, "3", Shown::Selection, IDC_CONDITION_TYPE, "3"},
+    {"ConditionText", &CQuorvelDlg::ConditionText, "X", Shown::Text, IDC_CONDITION_TEXT, "X"},
+    {"SignFixToNorv", &CQuorvelDlg::SignFixToNorv, "0", Shown::Check, IDC_SIGN_FIX_TO_NORV, "0"},
+    {"SignFixToNorvMode", &CQuorvelDlg::SignFixToNorvMode, "1", Shown::Check, IDC_SIGN_MODE_DELETE, "1"},
+    {"SignNorvToFix", &CQuorvelDlg::SignNorvToFix, "0", Shown::Check, IDC_SIGN_NORV_TO_FIX, "0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, LoadTest, ::testing::ValuesIn(kLoadCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, LoadedSettingsSetTheModeButtonsAndWhatIsEnabled)
+{
+    WriteProfile(kFullProfile);
+    Open();
+
     EXPECT_EQ(host.GetCheck(IDC_SIGN_MODE_ACK), 0);
     EXPECT_EQ(host.GetCheck(IDC_SIGN_MODE_DELETE), 1);
     EXPECT_TRUE(host.IsControlEnabled(IDC_CONDITION_TEXT));

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <ostream>
+#include <vector>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -92,40 +93,49 @@ protected:
     }
 };
 
-TEST_F(ChooseQueueTest, ConfirmedNameIsStoredHandedOverAndShown)
+struct ChooseCase
 {
+    const char *name;
+    bool confirm;  // OK, else "Abbrechen"
+    const char *queueName;
+    std::map<std::string, std::string> profile;  // empty: no profile written
+    std::vector<std::string> nodeCalls;
+    std::vector<std::string> traceEvents;
+};
+
+class ChooseQueueAnswerTest : public ChooseQueueTest, public ::testing::WithParamInterface<ChooseCase> {};
+
+TEST_P(ChooseQueueAnswerTest, OnlyAConfirmedNameIsStoredHandedOverAndShown)
+{
+    const ChooseCase &c = GetParam();
     Open(0, true);
     trace.events.clear();
 
-    Choose([](FakeDialogHost &queue) {
+    Choose([&c](FakeDialogHost &queue) {
         queue.Type(IDC_QUEUE_COMBO, "MYQUEUE");
-        queue.PressOK();
+        if (c.confirm)
+            queue.PressOK();
+        else
+            queue.PressCancel();
     });
 
-    EXPECT_EQ(dlg->QueueName, "MYQUEUE");
-    EXPECT_EQ(ProfileEntries(), (std::map<std::string, std::string>{{"FIX/QueueName", "MYQUEUE"}}));
-    EXPECT_THAT(node.calls, ElementsAre("SetAlarmQueue MYQUEUE"));
-    EXPECT_EQ(host.GetControlText(IDC_QUEUE_NAME), "MYQUEUE");
-    EXPECT_THAT(trace.events,
-                ElementsAre("connect", "begin 80000000", "print FIX: Set MessageQueue=MYQUEUE\n"));
-}
-
-TEST_F(ChooseQueueTest, CancelChangesNothing)
-{
-    Open(0, true);
-    trace.events.clear();
-
-    Choose([](FakeDialogHost &queue) {
-        queue.Type(IDC_QUEUE_COMBO, "MYQUEUE");
-        queue.PressCancel();
-    });
-
-    EXPECT_EQ(dlg->QueueName, "AlarmUserQueue1");
-    EXPECT_FALSE(ProfileExists());
-    EXPECT_THAT(node.calls, IsEmpty());
-    EXPECT_THAT(trace.events, IsEmpty());
+    EXPECT_EQ(dlg->QueueName, c.queueName);
+    EXPECT_EQ(ProfileExists(), !c.profile.empty());
+    EXPECT_EQ(ProfileEntries(), c.profile);
+    EXPECT_EQ(node.calls, c.nodeCalls);
+    EXPECT_EQ(host.GetControlText(IDC_QUEUE_NAME), c.queueName);
+    EXPECT_EQ(trace.events, c.traceEvents);
     EXPECT_EQ(host.modalRuns, 1);
 }
+
+const ChooseCase kChooseCases[] = {
+    {"Confirmed", true, "MYQUEUE", {{"FIX/QueueName", "MYQUEUE"}}, {"SetAlarmQueue MYQUEUE"},
+     {"connect", "begin 80000000", "print FIX: Set MessageQueue=MYQUEUE\n"}},
+    {"Cancelled", false, "AlarmUserQueue1", {}, {}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, ChooseQueueAnswerTest, ::testing::ValuesIn(kChooseCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ChooseQueueTest, NameInOtherCaseIsStoredWithTheItemsCase)
 {

@@ -1,21 +1,15 @@
 // The poll cycle: start delay, one detection, then one poll tick a second.
 #include "tests/app/DialogFixture.h"
+#include "tests/forwarding/NamedRows.h"
 
 #include <gmock/gmock.h>
-#include <ostream>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace {
 
-// Rows show their names in test output, not their bytes.
-template <typename Case>
-    requires requires(const Case &c) { c.name; }
-void PrintTo(const Case &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using named_rows::PrintTo;
 
 // At `time` ms after set-up the status line reads `status` and `timer` runs
 // (0: none).
@@ -71,8 +65,7 @@ const TimingCase kTimingCases[] = {
      {{100, "Start in 1 Sekunde(n)", 1}, {1100, "iFIX nicht gefunden.", 0}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Timing, PollTimingTest, ::testing::ValuesIn(kTimingCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Timing, PollTimingTest, ::testing::ValuesIn(kTimingCases), named_rows::RowName());
 
 class PollCycleTest : public DialogTest
 {
@@ -201,8 +194,7 @@ const StatusCase kStatusCases[] = {
     {"NegativeCode", -7, true, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Status, PollStatusTest, ::testing::ValuesIn(kStatusCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Status, PollStatusTest, ::testing::ValuesIn(kStatusCases), named_rows::RowName());
 
 TEST_F(PollCycleTest, ErrorTextStaysThroughQuietTicks)
 {

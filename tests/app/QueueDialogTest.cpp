@@ -1,9 +1,9 @@
 // Choosing the alarm user queue.
 #include "app/QueueDlg.h"
 #include "tests/app/DialogFixture.h"
+#include "tests/forwarding/NamedRows.h"
 
 #include <gmock/gmock.h>
-#include <ostream>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -11,13 +11,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-// Rows show their names in test output, not their bytes.
-template <typename Case>
-    requires requires(const Case &c) { c.name; }
-void PrintTo(const Case &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using named_rows::PrintTo;
 
 struct OpenCase
 {
@@ -50,8 +44,7 @@ const OpenCase kOpenCases[] = {
     {"LongerThanAnItem", "AlarmUserQueue10", -1, "AlarmUserQueue10"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Names, QueueDialogOpenTest, ::testing::ValuesIn(kOpenCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, QueueDialogOpenTest, ::testing::ValuesIn(kOpenCases), named_rows::RowName());
 
 TEST(QueueDialog, OkTakesTheFieldWhateverItHolds)
 {
@@ -134,8 +127,7 @@ const ChooseCase kChooseCases[] = {
     {"Cancelled", false, "AlarmUserQueue1", {}, {}, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Answers, ChooseQueueAnswerTest, ::testing::ValuesIn(kChooseCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, ChooseQueueAnswerTest, ::testing::ValuesIn(kChooseCases), named_rows::RowName());
 
 TEST_F(ChooseQueueTest, NameInOtherCaseIsStoredWithTheItemsCase)
 {

@@ -1,11 +1,11 @@
 // The forwarding settings: loading, showing, and writing each change at once.
 #include "tests/app/DialogFixture.h"
+#include "tests/forwarding/NamedRows.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
 #include <fstream>
-#include <ostream>
 #include <sstream>
 #include <variant>
 
@@ -13,13 +13,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-// Rows show their names in test output, not their bytes.
-template <typename Case>
-    requires requires(const Case &c) { c.name; }
-void PrintTo(const Case &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using named_rows::PrintTo;
 
 using Entries = std::map<std::string, std::string>;
 
@@ -148,8 +142,7 @@ const LoadCase kLoadCases[] = {
     {"SignNorvToFix", &CQuorvelDlg::SignNorvToFix, "0", Shown::Check, IDC_SIGN_NORV_TO_FIX, "0"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, LoadTest, ::testing::ValuesIn(kLoadCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, LoadTest, ::testing::ValuesIn(kLoadCases), named_rows::RowName());
 
 TEST_F(SettingsTest, LoadedSettingsSetTheModeButtonsAndWhatIsEnabled)
 {
@@ -266,8 +259,7 @@ const HandlerCase kHandlerCases[] = {
     {"CheckDiagnose", Action::Click, IDC_DIAGNOSE, "", 0, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Handlers, HandlerTest, ::testing::ValuesIn(kHandlerCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Handlers, HandlerTest, ::testing::ValuesIn(kHandlerCases), named_rows::RowName());
 
 TEST_F(SettingsTest, ComingTextIsTrimmedInTheMemberOnly)
 {

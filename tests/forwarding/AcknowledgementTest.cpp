@@ -3,10 +3,10 @@
 #include "tests/forwarding/FakeNodeAccess.h"
 #include "tests/forwarding/FakeTraceOutput.h"
 #include "tests/forwarding/RecordingForwarder.h"
+#include "tests/forwarding/NamedRows.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <ostream>
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -14,13 +14,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-// Rows show their names in test output, not their bytes.
-template <typename Case>
-    requires requires(const Case &c) { c.name; }
-void PrintTo(const Case &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using named_rows::PrintTo;
 
 std::string CallSigned(const std::string &callId)
 {
@@ -115,8 +109,7 @@ const ModeCase kModeCases[] = {
     {"NoRadioChecked", -1, "[AbortCid(SCADA1|T1)]"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, SignModeTest, ::testing::ValuesIn(kModeCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, SignModeTest, ::testing::ValuesIn(kModeCases), named_rows::RowName());
 
 // An event handled while the sign step's command is with the server changes
 // the list under it; afterwards exactly the reported entry must be gone.
@@ -163,7 +156,7 @@ const InFlightCase kInFlightCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(InFlight, EventDuringSignStepTest, ::testing::ValuesIn(kInFlightCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 struct EventCase
 {
@@ -206,8 +199,7 @@ const EventCase kEventCases[] = {
     {"Empty", "", true, {}, {"SCADA1|T1", "SCADA1|T2"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Events, CallSignedEventTest, ::testing::ValuesIn(kEventCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Events, CallSignedEventTest, ::testing::ValuesIn(kEventCases), named_rows::RowName());
 
 TEST_F(AcknowledgementTest, SignedEventWritesItsDiagnosticLine)
 {

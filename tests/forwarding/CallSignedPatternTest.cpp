@@ -1,20 +1,14 @@
 // The event pattern: which texts are CallSigned events, and their call ids.
 #include "forwarding/CallSignedEvent.h"
+#include "tests/forwarding/NamedRows.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ostream>
 
 namespace {
 
-// Rows show their names in test output, not their bytes.
-template <typename Case>
-    requires requires(const Case &c) { c.name; }
-void PrintTo(const Case &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using named_rows::PrintTo;
 
 struct PatternCase
 {
@@ -53,8 +47,7 @@ const PatternCase kPatternCases[] = {
     {"Empty", "", false, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Events, CallSignedPatternTest, ::testing::ValuesIn(kPatternCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Events, CallSignedPatternTest, ::testing::ValuesIn(kPatternCases), named_rows::RowName());
 
 TEST(CallSignedPattern, IsTheFortyFourCharacterPattern)
 {

@@ -2,23 +2,17 @@
 #include "tests/forwarding/FakeNodeAccess.h"
 #include "tests/forwarding/FakeTraceOutput.h"
 #include "tests/forwarding/RecordingForwarder.h"
+#include "tests/forwarding/NamedRows.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <ostream>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace {
 
-// Rows show their names in test output, not their bytes.
-template <typename Case>
-    requires requires(const Case &c) { c.name; }
-void PrintTo(const Case &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using named_rows::PrintTo;
 
 CFixMessage TankLevelAlarm()
 {
@@ -126,8 +120,7 @@ const AreaCase kAreaCases[] = {
     {"Empty", "", true, false, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Areas, AreaRuleTest, ::testing::ValuesIn(kAreaCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Areas, AreaRuleTest, ::testing::ValuesIn(kAreaCases), named_rows::RowName());
 
 TEST_F(ForwardingTest, GoingAlarmIsDroppedWhileGoingMessagesAreOff)
 {
@@ -193,8 +186,7 @@ const ConditionCase kConditionCases[] = {
     {"NoSelectionFiltersNothing", -1, "X", "Y", "", true, "Y  Level high"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Conditions, ConditionTest, ::testing::ValuesIn(kConditionCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Conditions, ConditionTest, ::testing::ValuesIn(kConditionCases), named_rows::RowName());
 
 TEST_F(ForwardingTest, ConditionTrimsTheUserTextInTheRecordItself)
 {
@@ -285,8 +277,7 @@ const TextCase kTextCases[] = {
      .expected = "a 'b', [c])"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, MessageTextTest, ::testing::ValuesIn(kTextCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, MessageTextTest, ::testing::ValuesIn(kTextCases), named_rows::RowName());
 
 TEST_F(ForwardingTest, PriorityGoesOnlyWhileSwitchedOn)
 {

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+// The detection probes these in this order; the version list shows them so.
+inline constexpr const char *kFixLibraryNames[FIX_LIBRARY_COUNT] = FIX_LIBRARY_NAMES;
+
 struct CFixAccessState
 {
     SharedLibraryHandle m_hVdba = nullptr;   // set while the node's libraries are loaded

@@ -1,5 +1,5 @@
 #include "ifix/FixAccess.h"
-#include "ifix/FixLibraryAbi.h"
+#include "ifix/FixAccessState.h"
 #include "platform/FileTime.h"
 #include "platform/ProgramPath.h"
 #include "platform/VersionInfo.h"
@@ -23,9 +23,8 @@ std::string GetFixDllVersions()
 {
     const std::string programPath = GetProgramFilePath();
     const std::string directory = GetPathDirectory(programPath.c_str());
-    static const char *const kLibraries[FIX_LIBRARY_COUNT] = FIX_LIBRARY_NAMES;
     std::string list;
-    for (const char *name : kLibraries) {
+    for (const char *name : kFixLibraryNames) {
         const std::string path = AppendToPath(directory, name);
         list += name;
         list += " - ";

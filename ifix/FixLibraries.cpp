@@ -38,8 +38,7 @@ bool LoadFixLibraries()
         UnloadFixLibraries();
 
     // Probe every library, in order; nothing stays loaded.
-    static const char *const kLibraries[FIX_LIBRARY_COUNT] = FIX_LIBRARY_NAMES;
-    for (const char *name : kLibraries) {
+    for (const char *name : kFixLibraryNames) {
         SharedLibraryHandle probe = LoadSharedLibrary(name);
         if (probe == nullptr)
             return false;

@@ -26,8 +26,7 @@ std::int32_t IntAt(const unsigned char *at)
     return value;
 }
 
-} // namespace
-
+// Priority code of the node to the priority the server gets: 0 gives 3, 1 gives 4, else 0.
 int MapFixPriority(int code)
 {
     switch (code) {
@@ -36,6 +35,8 @@ int MapFixPriority(int code)
     default: return 0;
     }
 }
+
+} // namespace
 
 void DecodeFix32Record(const unsigned char (&record)[FIX32_RECORD_SIZE],
                        CFixMessageArray &messages)

@@ -12,6 +12,3 @@ void DecodeFix32Record(const unsigned char (&record)[FIX32_RECORD_SIZE],
 
 // The named-queue block of 1668 bytes (the fifteen areas).
 void DecodeIfixBlock(const unsigned char (&block)[IFIX_BLOCK_SIZE], CFixMessageArray &messages);
-
-// Priority code of the node to the priority the server gets: 0 gives 3, 1 gives 4, else 0.
-int MapFixPriority(int code);

@@ -14,7 +14,6 @@ namespace {
 constexpr HRESULT E_POINTER = ToHResult(0x80004003u);
 constexpr HRESULT CONNECT_E_NOCONNECTION = ToHResult(0x80040200u);
 
-
 bool IsServerGoneError(const QString &name)
 {
     return name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
@@ -38,11 +37,8 @@ CDBusPagingServer::CDBusPagingServer(const QDBusConnection &connection, const QS
 
 CDBusPagingServer::~CDBusPagingServer()
 {
-    for (auto &entry : m_sinks) {
-        m_connection.unregisterObject(entry.second.strPath);
-        entry.second.pObject->Revoke();
-        Retire(std::move(entry.second.pObject));
-    }
+    for (auto &entry : m_sinks)
+        TakeOffBus(entry.second.strPath, std::move(entry.second.pObject));
     m_sinks.clear();
     for (auto &sink : m_retired) {
         // A call still running inside the sink returns into it: let the event
@@ -93,9 +89,7 @@ HRESULT CDBusPagingServer::Advise(IServerEvents *sink, std::uint32_t *cookie)
         && reply.arguments().size() == 1
         && reply.arguments().constFirst().metaType() == QMetaType::fromType<uint>();
     if (!answered) {
-        m_connection.unregisterObject(path);
-        object->Revoke();
-        Retire(std::move(object));
+        TakeOffBus(path, std::move(object));
         return reply.type() == QDBusMessage::ErrorMessage ? ErrorToHResult(reply) : E_FAIL;
     }
 
@@ -104,9 +98,7 @@ HRESULT CDBusPagingServer::Advise(IServerEvents *sink, std::uint32_t *cookie)
     if (existing != m_sinks.end()) {
         // The server handed out a cookie twice; the older sink can no longer
         // be revoked by the server, so take it off the bus now.
-        m_connection.unregisterObject(existing->second.strPath);
-        existing->second.pObject->Revoke();
-        Retire(std::move(existing->second.pObject));
+        TakeOffBus(existing->second.strPath, std::move(existing->second.pObject));
         m_sinks.erase(existing);
     }
     m_sinks[value] = Sink{path, std::move(object)};
@@ -120,9 +112,7 @@ HRESULT CDBusPagingServer::Unadvise(std::uint32_t cookie)
     auto found = m_sinks.find(cookie);
     if (found == m_sinks.end())
         return CONNECT_E_NOCONNECTION;
-    m_connection.unregisterObject(found->second.strPath);
-    found->second.pObject->Revoke();
-    Retire(std::move(found->second.pObject));
+    TakeOffBus(found->second.strPath, std::move(found->second.pObject));
     m_sinks.erase(found);
 
     const QDBusMessage reply = CallServer(QStringLiteral("Unadvise"), {QVariant::fromValue(cookie)},
@@ -172,10 +162,13 @@ bool CDBusPagingServer::OwnsServiceName()
         == m_strOwner;
 }
 
-void CDBusPagingServer::Retire(std::unique_ptr<CDBusEventSink> sink)
+void CDBusPagingServer::TakeOffBus(const QString &path, std::unique_ptr<CDBusEventSink> sink)
 {
-    if (sink)
-        m_retired.push_back(std::move(sink));
+    m_connection.unregisterObject(path);
+    sink->Revoke();
+    // The sink may be inside one of its own calls (the window revokes from its
+    // event handler); it is deleted once that call has returned.
+    m_retired.push_back(std::move(sink));
 }
 
 void CDBusPagingServer::PurgeRetiredSinks()

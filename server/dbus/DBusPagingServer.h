@@ -50,7 +50,8 @@ private:
     HRESULT ErrorToHResult(const QDBusMessage &reply);
     bool IsOwnerConnected();
     bool OwnsServiceName();
-    void Retire(std::unique_ptr<CDBusEventSink> sink);
+    // Unregisters the sink object, revokes it and keeps it until no call runs in it.
+    void TakeOffBus(const QString &path, std::unique_ptr<CDBusEventSink> sink);
     void PurgeRetiredSinks();
 
     QDBusConnection m_connection;
@@ -60,6 +61,6 @@ private:
     bool m_bUnresponsive = false;
     unsigned m_nNextSinkNumber = 1;
     std::map<std::uint32_t, Sink> m_sinks;
-    // Sinks taken off the bus while one of their calls was still running.
+    // Sinks taken off the bus, kept until no call of theirs is still running.
     std::vector<std::unique_ptr<CDBusEventSink>> m_retired;
 };

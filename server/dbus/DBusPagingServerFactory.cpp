@@ -9,7 +9,6 @@
 
 namespace {
 
-
 // True when the introspection data of an object lists the interface on the
 // object itself (not on one of its children).
 bool ListsInterface(const QString &xml, const QString &interfaceName)

@@ -12,19 +12,23 @@ namespace {
 
 LibraryConnection g_connection;
 
-// Runs one operation against the store, turning anything unexpected into a status.
 template <typename Operation>
 std::int16_t Serve(Operation operation)
 {
-    try {
-        std::lock_guard<std::mutex> lock(g_connection.Lock());
-        const int status = g_connection.Acquire();
-        if (status != kStatusOk)
-            return static_cast<std::int16_t>(status);
-        return static_cast<std::int16_t>(operation(g_connection.Store()));
-    } catch (...) {
-        return kStatusDatabaseError;
-    }
+    return static_cast<std::int16_t>(g_connection.Serve(operation));
+}
+
+// Takes the oldest item of a queue and, when there is one, writes it out.
+template <typename Encode>
+std::int16_t TakeInto(const QueueRef &queue, Encode encode)
+{
+    return Serve([&](NodeStore &store) {
+        QueueItem item;
+        const int status = store.TakeItem(queue, item);
+        if (status == kStatusOk)
+            encode(item);
+        return status;
+    });
 }
 
 } // namespace
@@ -84,15 +88,9 @@ FIXSIM_EXPORT int16_t EdaTakeQueueItem(int16_t queueNumber, unsigned char record
         LogCall("EDA.DLL EdaTakeQueueItem " + std::to_string(queueNumber));
     if (record == nullptr || queueNumber <= 0)
         return kStatusInvalidArgument;
-    return Serve([&](NodeStore &store) {
-        QueueRef queue;
-        queue.number = queueNumber;
-        QueueItem item;
-        const int status = store.TakeItem(queue, item);
-        if (status == kStatusOk)
-            EncodeNumberedRecord(item, record);
-        return status;
-    });
+    QueueRef queue;
+    queue.number = queueNumber;
+    return TakeInto(queue, [&](const QueueItem &item) { EncodeNumberedRecord(item, record); });
 }
 
 FIXSIM_EXPORT int16_t EdaTakeNamedQueueItem(const char *queueName, int32_t /*reserved*/,
@@ -108,13 +106,7 @@ FIXSIM_EXPORT int16_t EdaTakeNamedQueueItem(const char *queueName, int32_t /*res
     for (void *area : areas)
         if (area == nullptr)
             return kStatusInvalidArgument;
-    return Serve([&](NodeStore &store) {
-        QueueRef queue;
-        queue.name = queueName;
-        QueueItem item;
-        const int status = store.TakeItem(queue, item);
-        if (status == kStatusOk)
-            EncodeNamedAreas(item, areas);
-        return status;
-    });
+    QueueRef queue;
+    queue.name = queueName;
+    return TakeInto(queue, [&](const QueueItem &item) { EncodeNamedAreas(item, areas); });
 }

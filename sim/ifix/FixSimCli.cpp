@@ -106,10 +106,15 @@ std::pair<int, int> MajorMinor(const std::string &text)
 
 int Status(const std::string &text)
 {
-    const auto value = static_cast<int>(Integer(text, std::numeric_limits<std::int16_t>::min(),
-                                                std::numeric_limits<std::int16_t>::max(),
-                                                "a status"));
-    return value;
+    return static_cast<int>(Integer(text, std::numeric_limits<std::int16_t>::min(),
+                                    std::numeric_limits<std::int16_t>::max(), "a status"));
+}
+
+// A whole number that fits a 32-bit field of the node.
+int Int32(const std::string &text, const std::string &what)
+{
+    return static_cast<int>(Integer(text, std::numeric_limits<std::int32_t>::min(),
+                                    std::numeric_limits<std::int32_t>::max(), what));
 }
 
 std::uint16_t AreaMask(const std::string &letters)
@@ -240,9 +245,7 @@ int RaiseOrClear(NodeStore &store, const std::vector<std::string> &words, bool c
     item.tag = args[2];
     item.text = args[3];
     if (const auto priority = args.Option("--priority"))
-        item.priority = static_cast<int>(Integer(*priority, std::numeric_limits<std::int32_t>::min(),
-                                                 std::numeric_limits<std::int32_t>::max(),
-                                                 "the priority code"));
+        item.priority = Int32(*priority, "the priority code");
 
     const bool numbered = queue.number != 0;
     auto refuse = [&](const char *option, const char *form2) {
@@ -269,13 +272,9 @@ int RaiseOrClear(NodeStore &store, const std::vector<std::string> &words, bool c
             throw UsageError("an item names at most 15 alarm areas");
         item.areaCount = static_cast<int>(item.areaNames.size());
         if (const auto count = args.Option("--area-count"))
-            item.areaCount = static_cast<int>(Integer(*count, std::numeric_limits<std::int32_t>::min(),
-                                                      std::numeric_limits<std::int32_t>::max(),
-                                                      "the area count"));
+            item.areaCount = Int32(*count, "the area count");
         if (const auto kind = args.Option("--kind"))
-            item.kind = static_cast<int>(Integer(*kind, std::numeric_limits<std::int32_t>::min(),
-                                                 std::numeric_limits<std::int32_t>::max(),
-                                                 "the item kind"));
+            item.kind = Int32(*kind, "the item kind");
         item.userText1 = args.Option("--user1").value_or("");
         item.userText2 = args.Option("--user2").value_or("");
         item.tag2 = args.Option("--tag2").value_or("");
@@ -338,8 +337,7 @@ int Run(const std::string &dbPath, const std::string &command,
         out << "acknowledged " << plain[0] << ":" << plain[1] << " (B_NALM 0)\n";
     } else if (command == "set") {
         plain.Expect(4, "set NODE TAG FIELD VALUE");
-        const auto value = Integer(plain[3], std::numeric_limits<std::int32_t>::min(),
-                                   std::numeric_limits<std::int32_t>::max(), "a field value");
+        const int value = Int32(plain[3], "a field value");
         open();
         store.SetField(plain[0], plain[1], plain[2], value);
         out << plain[0] << ":" << plain[1] << "." << plain[2] << " = " << value << "\n";

@@ -11,6 +11,16 @@ namespace {
 
 LibraryConnection g_connection;
 
+std::int32_t Announce(uintptr_t window, const char *appName, bool present)
+{
+    if (appName == nullptr)
+        return kStatusInvalidArgument;
+    return g_connection.Serve([&](NodeStore &store) {
+        store.SetAnnouncement(appName, window, present);
+        return static_cast<int>(kStatusOk);
+    });
+}
+
 } // namespace
 
 FIXSIM_EXPORT int32_t FixAnnounce(uintptr_t window, int32_t ten, const char *appName)
@@ -18,36 +28,14 @@ FIXSIM_EXPORT int32_t FixAnnounce(uintptr_t window, int32_t ten, const char *app
     if (CallLogEnabled())
         LogCall("FIXTOOLS.DLL FixAnnounce " + std::to_string(window) + " " + std::to_string(ten) + " "
             + Printable(appName));
-    if (appName == nullptr)
-        return kStatusInvalidArgument;
-    try {
-        std::lock_guard<std::mutex> lock(g_connection.Lock());
-        const int status = g_connection.Acquire();
-        if (status != kStatusOk)
-            return status;
-        g_connection.Store().SetAnnouncement(appName, window, true);
-        return kStatusOk;
-    } catch (...) {
-        return kStatusDatabaseError;
-    }
+    return Announce(window, appName, true);
 }
 
 FIXSIM_EXPORT int32_t FixWithdraw(uintptr_t window, const char *appName)
 {
     if (CallLogEnabled())
         LogCall("FIXTOOLS.DLL FixWithdraw " + std::to_string(window) + " " + Printable(appName));
-    if (appName == nullptr)
-        return kStatusInvalidArgument;
-    try {
-        std::lock_guard<std::mutex> lock(g_connection.Lock());
-        const int status = g_connection.Acquire();
-        if (status != kStatusOk)
-            return status;
-        g_connection.Store().SetAnnouncement(appName, window, false);
-        return kStatusOk;
-    } catch (...) {
-        return kStatusDatabaseError;
-    }
+    return Announce(window, appName, false);
 }
 
 FIXSIM_EXPORT void FixStatusText(int32_t status, char *buffer, int32_t size)

@@ -17,6 +17,23 @@ public:
     NodeStore &Store() { return m_store; }
     std::mutex &Lock() { return m_lock; }
 
+    // Runs one operation against the store under the lock; a store that
+    // cannot be used answers with its status, anything unexpected with
+    // kStatusDatabaseError.
+    template <typename Operation>
+    int Serve(Operation operation)
+    {
+        try {
+            std::lock_guard<std::mutex> lock(m_lock);
+            const int status = Acquire();
+            if (status != kStatusOk)
+                return status;
+            return operation(m_store);
+        } catch (...) {
+            return kStatusDatabaseError;
+        }
+    }
+
 private:
     std::mutex m_lock;
     NodeStore m_store;

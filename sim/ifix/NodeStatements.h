@@ -13,7 +13,8 @@ namespace fixsim {
 void BindText(sqlite3_stmt *statement, int index, const std::string &text);
 std::string ColumnText(sqlite3_stmt *statement, int column);
 
-// One-shot statement for the administrative operations; failures throw NodeError.
+// A statement prepared for one use (the library operations keep theirs
+// prepared in slots); failures throw NodeError.
 class NodeStore::Statement
 {
 public:

@@ -349,24 +349,33 @@ int NodeStore::ReadField(const std::string &node, const std::string &tag,
     return MissingFieldReason(node, tag);
 }
 
-int NodeStore::MissingFieldReason(const std::string &node, const std::string &tag)
+int NodeStore::FindNode(const std::string &node)
 {
     sqlite3_stmt *nodeExists = Prepare(kNodeExists, "SELECT 1 FROM nodes WHERE name = ?1");
-    sqlite3_stmt *tagId = Prepare(kTagId, "SELECT id FROM tags WHERE node = ?1 AND name = ?2 LIMIT 1");
-    if (nodeExists == nullptr || tagId == nullptr)
+    if (nodeExists == nullptr)
         return kStatusDatabaseError;
-    {
-        CReset resetNode(nodeExists);
-        BindText(nodeExists, 1, node);
-        if (sqlite3_step(nodeExists) != SQLITE_ROW)
-            return kStatusNodeNotFound;
-    }
-    CReset resetTag(tagId);
+    CReset reset(nodeExists);
+    BindText(nodeExists, 1, node);
+    const int result = sqlite3_step(nodeExists);
+    if (result == SQLITE_ROW)
+        return kStatusOk;
+    return result == SQLITE_DONE ? kStatusNodeNotFound : StatusOf(result);
+}
+
+int NodeStore::MissingFieldReason(const std::string &node, const std::string &tag)
+{
+    if (const int status = FindNode(node))
+        return status;
+    sqlite3_stmt *tagId = Prepare(kTagId, "SELECT id FROM tags WHERE node = ?1 AND name = ?2 LIMIT 1");
+    if (tagId == nullptr)
+        return kStatusDatabaseError;
+    CReset reset(tagId);
     BindText(tagId, 1, node);
     BindText(tagId, 2, tag);
-    if (sqlite3_step(tagId) != SQLITE_ROW)
-        return kStatusTagNotFound;
-    return kStatusFieldNotFound;
+    const int result = sqlite3_step(tagId);
+    if (result == SQLITE_ROW)
+        return kStatusFieldNotFound;
+    return result == SQLITE_DONE ? kStatusTagNotFound : StatusOf(result);
 }
 
 int NodeStore::WriteField(const std::string &node, const std::string &tag,
@@ -428,15 +437,8 @@ int NodeStore::NextTag(const std::string &node, int blockType, int &position, st
         if (result != SQLITE_DONE)
             return StatusOf(result);
     }
-    sqlite3_stmt *nodeExists = Prepare(kNodeExists, "SELECT 1 FROM nodes WHERE name = ?1");
-    if (nodeExists == nullptr)
-        return kStatusDatabaseError;
-    CReset reset(nodeExists);
-    BindText(nodeExists, 1, node);
-    const int result = sqlite3_step(nodeExists);
-    if (result == SQLITE_ROW)
-        return kStatusOk;
-    return result == SQLITE_DONE ? kStatusNodeNotFound : StatusOf(result);
+    // An empty list of a node that exists is no failure.
+    return FindNode(node);
 }
 
 int NodeStore::TakeItem(const QueueRef &queue, QueueItem &item)

@@ -168,6 +168,9 @@ private:
     void Configure();
     void CreateSchema();
     int ConsumeFailure(Operation operation);
+    // kStatusOk when the node exists, kStatusNodeNotFound when it does not,
+    // otherwise the database's failure.
+    int FindNode(const std::string &node);
     // Status for a field that was not found: which of node, tag or field is missing.
     int MissingFieldReason(const std::string &node, const std::string &tag);
     std::int64_t RequireTag(const std::string &node, const std::string &tag);

@@ -1,5 +1,7 @@
 #include "sim/paging/SimCallBook.h"
 
+#include <utility>
+
 QString SimCallStateName(SimCallState state)
 {
     switch (state) {
@@ -64,9 +66,5 @@ QStringList CSimCallBook::Describe() const
 
 SimCall *CSimCallBook::FindCall(const QString &callId)
 {
-    for (SimCall &call : m_calls) {
-        if (call.strCallId == callId)
-            return &call;
-    }
-    return nullptr;
+    return const_cast<SimCall *>(std::as_const(*this).Find(callId));
 }

@@ -6,7 +6,6 @@
 
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
-#include <QRegularExpression>
 #include <QTime>
 #include <QTimer>
 #include <memory>
@@ -163,15 +162,10 @@ void CSimService::Ack(const QDBusMessage &call, const QString &callId, const QSt
     const QString outcome = m_calls.Close(callId, SimCallState::Signed);
     m_log.Line(QStringLiteral("ack %1 by %2 at %3 -> %4").arg(callId, by, when, outcome));
     const QString text = QStringLiteral("[CallSigned(\"%1\",\"%2\",\"%3\")]").arg(by, when, callId);
-    FireOrQueue(call, text, onNextCommand);
+    Fire(call, text, onNextCommand);
 }
 
 void CSimService::Fire(const QDBusMessage &call, const QString &text, bool onNextCommand)
-{
-    FireOrQueue(call, text, onNextCommand);
-}
-
-void CSimService::FireOrQueue(const QDBusMessage &call, const QString &text, bool onNextCommand)
 {
     if (onNextCommand) {
         m_queuedEvents << text;

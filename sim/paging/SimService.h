@@ -62,7 +62,6 @@ private:
     void FireToSinks(const QString &text, Done done);
     void FireQueued(Done done);
     void ReplyLater(const QDBusMessage &reply, unsigned delayMs);
-    void FireOrQueue(const QDBusMessage &call, const QString &text, bool onNextCommand);
     QDBusMessage ApplyCommand(const QDBusMessage &call, const QString &text);
     void OnClientGone(const QString &name);
 

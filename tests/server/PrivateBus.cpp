@@ -162,8 +162,13 @@ bool CPrivateBus::WaitForSimEnd()
 
 QString CPrivateBus::SimOutput()
 {
-    if (m_pSim)
+    if (m_pSim) {
+        // Lines the simulator has written may still wait in the pipe: they
+        // are read only when an event loop runs, which a busy machine delays.
+        while (m_pSim->state() == QProcess::Running && m_pSim->waitForReadyRead(0)) {
+        }
         m_simOutput += m_pSim->readAllStandardOutput();
+    }
     return QString::fromUtf8(m_simOutput);
 }
 

@@ -14,6 +14,7 @@
 
 namespace {
 
+constexpr std::string_view kVersionSectionName = ".versioninfo";
 // The root node's length is 16 bits wide, so no valid block is larger.
 constexpr std::uint64_t kMaxBlockSize = 0xFFFF;
 constexpr std::uint64_t kMaxSectionCount = 0xFFFF;

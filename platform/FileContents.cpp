@@ -1,5 +1,7 @@
 #include "platform/FileContents.h"
 
+#include "platform/PathParts.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -62,29 +64,14 @@ std::string ResolveTarget(const std::string &path)
     return path;
 }
 
-std::string DirectoryOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::atomic<unsigned> g_nTempCounter{0};
 
 // A new, empty file beside the target; its mode follows the umask.
 int CreateTempFile(const std::string &target, std::string &tempPath)
 {
-    const std::string prefix = (target.find('/') == std::string::npos ? std::string() : DirectoryOf(target) + "/")
-                               + "." + BaseNameOf(target) + ".tmp";
+    const PathParts parts = SplitPath(target);
+    const std::string prefix =
+        (parts.directory.empty() ? std::string() : parts.directory + "/") + "." + parts.name + ".tmp";
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = prefix + std::to_string(getpid()) + "." + std::to_string(g_nTempCounter++);
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -1,5 +1,7 @@
 #include "platform/FileFind.h"
 
+#include "platform/PathParts.h"
+
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -48,11 +50,9 @@ struct DirCloser
 
 std::optional<FoundEntry> FindFirstMatch(const std::string &pattern)
 {
-    const std::size_t slash = pattern.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string(".")
-                                  : slash == 0               ? std::string("/")
-                                                             : pattern.substr(0, slash);
-    const std::string leaf = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    const PathParts parts = SplitPath(pattern);
+    const std::string directory = parts.directory.empty() ? std::string(".") : parts.directory;
+    const std::string &leaf = parts.name;
     if (leaf.empty())
         return std::nullopt;
 

@@ -1,9 +1,12 @@
 #include "platform/PipeTransport.h"
 
+#include "platform/AsciiCase.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,7 +15,7 @@
 
 namespace {
 
-const char kPipePrefix[] = "\\pipe\\";
+constexpr std::string_view kPipePrefix = "\\pipe\\";
 const char kLocalServer[] = ".";
 
 std::string EnvironmentValue(const char *name)
@@ -41,21 +44,6 @@ std::string EncodeServerName(const std::string &server)
         }
     }
     return encoded;
-}
-
-bool EqualsIgnoringCase(const std::string &text, std::size_t offset, const char *word)
-{
-    const std::size_t length = std::strlen(word);
-    if (text.size() < offset + length)
-        return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        const unsigned char a = static_cast<unsigned char>(text[offset + i]);
-        const unsigned char b = static_cast<unsigned char>(word[i]);
-        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (lower(a) != lower(b))
-            return false;
-    }
-    return true;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -120,10 +108,11 @@ std::string GetPipeSocketPath(const std::string &pipeName)
     const std::size_t serverEnd = pipeName.find('\\', 2);
     if (serverEnd == std::string::npos || serverEnd == 2)
         return std::string();
-    if (!EqualsIgnoringCase(pipeName, serverEnd, kPipePrefix))
+    if (!platform::EqualsIgnoringAsciiCase(std::string_view(pipeName).substr(serverEnd, kPipePrefix.size()),
+                                           kPipePrefix))
         return std::string();
     const std::string server = pipeName.substr(2, serverEnd - 2);
-    const std::string name = pipeName.substr(serverEnd + std::strlen(kPipePrefix));
+    const std::string name = pipeName.substr(serverEnd + kPipePrefix.size());
     if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string("\\/\0", 3)) != std::string::npos)
         return std::string();
 

@@ -41,8 +41,9 @@ std::string GetPipeSocketPath(const std::string &pipeName);
 
 // Connects to the pipe. kNoPipe when nobody listens, the name does not map to
 // a socket path that fits, the server has no room for another connection, or
-// the listening process belongs to another user (a socket in a shared
-// directory such as /tmp could have been put there by anyone).
+// the listening process belongs to a user other than this one or root (a
+// socket in a shared directory such as /tmp could have been put there by
+// anyone).
 PipeHandle OpenPipe(const std::string &pipeName);
 
 // Sends one message. False when the send failed or the server did not take

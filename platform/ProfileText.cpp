@@ -1,5 +1,7 @@
 #include "platform/ProfileText.h"
 
+#include "platform/AsciiCase.h"
+
 #include <climits>
 #include <cstdint>
 
@@ -125,22 +127,6 @@ ParsedLine ParseLine(std::string_view text)
     return line;
 }
 
-char FoldCase(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool NamesMatch(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i]))
-            return false;
-    }
-    return true;
-}
-
 bool HoldsLineBreakOrNul(std::string_view text)
 {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
@@ -196,8 +182,8 @@ std::optional<std::string> FindProfileValue(std::string_view contents, std::stri
             // Only the first section of that name counts.
             if (inSection)
                 return std::nullopt;
-            inSection = NamesMatch(line.name, section);
-        } else if (inSection && line.kind == LineKind::Entry && NamesMatch(line.name, key)) {
+            inSection = EqualsIgnoringAsciiCase(line.name, section);
+        } else if (inSection && line.kind == LineKind::Entry && EqualsIgnoringAsciiCase(line.name, key)) {
             std::string_view value = TrimBlanks(line.value);
             if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
                 value = value.substr(1, value.size() - 2);
@@ -225,10 +211,10 @@ std::optional<std::string> SetProfileValue(std::string_view contents, std::strin
         if (line.kind == LineKind::Section) {
             if (inSection)
                 break;
-            inSection = NamesMatch(line.name, section);
+            inSection = EqualsIgnoringAsciiCase(line.name, section);
             insertAt = span.end;
         } else if (inSection && line.kind == LineKind::Entry) {
-            if (NamesMatch(line.name, key)) {
+            if (EqualsIgnoringAsciiCase(line.name, key)) {
                 result.append(contents.substr(0, span.begin));
                 result.append(EntryLine(key, value));
                 result.append(contents.substr(span.end));

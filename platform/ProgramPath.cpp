@@ -1,5 +1,7 @@
 #include "platform/ProgramPath.h"
 
+#include "platform/PathParts.h"
+
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
@@ -48,13 +50,8 @@ std::string GetProgramFilePath()
 
 std::string GetProgramDirectory()
 {
-    const std::string path = GetProgramFilePath();
-    const std::size_t slash = path.rfind('/');
-    // An unknown program path must not turn into the working directory, where
-    // anyone could have put a library of the node's names.
-    if (slash == std::string::npos)
-        return {};
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
+    // An unknown program path (no '/') gives an empty directory, never the
+    // working directory, where anyone could have put a library of the node's
+    // names.
+    return platform::SplitPath(GetProgramFilePath()).directory;
 }

@@ -1,5 +1,7 @@
 #include "platform/VersionInfo.h"
 
+#include "platform/AsciiCase.h"
+
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 
 namespace {
 
+constexpr std::string_view kVersionSectionName = ".versioninfo";
 // The root node's length is 16 bits wide, so no valid block is larger.
 constexpr std::uint64_t kMaxBlockSize = 0xFFFF;
 constexpr std::uint64_t kMaxSectionCount = 0xFFFF;
@@ -190,18 +193,6 @@ std::optional<Node> ParseNode(const std::vector<unsigned char> &block, std::size
     return node;
 }
 
-bool KeysEqual(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 std::optional<Node> FindChild(const std::vector<unsigned char> &block, const Node &parent,
                               std::string_view key)
 {
@@ -210,7 +201,7 @@ std::optional<Node> FindChild(const std::vector<unsigned char> &block, const Nod
         const auto child = ParseNode(block, at, parent.end);
         if (!child)
             return std::nullopt;
-        if (KeysEqual(child->key, key))
+        if (platform::EqualsIgnoringAsciiCase(child->key, key))
             return child;
         at = AlignUp(child->end);
     }

@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-inline constexpr const char *kVersionSectionName = ".versioninfo";
-
 // Size of the file's version block, 0 when the file has none (also when it is
 // not a readable ELF file or the block is larger than a version block can be).
 std::uint32_t GetVersionBlockSize(const std::string &path);

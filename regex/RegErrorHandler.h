@@ -43,6 +43,6 @@ public:
     const std::string &GetError() const;
     bool HasError() const;
 
-protected:
+private:
     std::string m_strError;
 };

@@ -49,11 +49,6 @@ bool CRegMatcher::GaveUp() const
     return m_bGaveUp;
 }
 
-long long CRegMatcher::GetSteps() const
-{
-    return m_nSteps;
-}
-
 bool CRegMatcher::TryAt(const char *position)
 {
     m_pInput = position;
@@ -223,7 +218,7 @@ bool CRegMatcher::MatchRepeat(const char *node, const char *next)
         return MatchRepeatWithMemo(node, operand, next, lookahead, minimum);
 
     const char *start = m_pInput;
-    const int count = CountRepeat(OperandOf(node));
+    const int count = CountRepeat(operand);
     if (!CountSteps(count))
         return false;
     for (int k = count; k >= minimum; --k) {
@@ -284,11 +279,8 @@ bool CRegMatcher::MatchRepeatWithMemo(const char *node, const RepeatOperand &ope
     return false;
 }
 
-int CRegMatcher::CountRepeat(const char *node)
+int CRegMatcher::CountRepeat(const RepeatOperand &operand) const
 {
-    RepeatOperand operand;
-    if (!PrepareOperand(node, operand))
-        return 0;
     if (operand.opcode == Any) {
         const std::ptrdiff_t rest = m_pSubjectEnd - m_pInput;
         return rest > INT_MAX ? INT_MAX : static_cast<int>(rest);
@@ -317,7 +309,7 @@ bool CRegMatcher::PrepareOperand(const char *node, RepeatOperand &operand)
         operand.literal = *OperandOf(node);
         return true;
     default:
-        // Counts as a run of length 0, as CountRepeat answers for it.
+        // Matches nothing, so it counts as a run of length 0.
         SetError(BadRepeatOperand);
         return true;
     }

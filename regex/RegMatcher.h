@@ -24,17 +24,10 @@ public:
     // Clears all groups and walks the program from position; on success
     // group 0 is the match.
     bool TryAt(const char *position);
-    // Walks from node at the current input position.
-    bool MatchNodes(const char *node);
-    // Length of the run of characters from the current position that the
-    // one-character node matches; the position does not move.
-    int CountRepeat(const char *node);
 
     // True once a limit was reached: every walk fails from then on and the
     // error text says which limit.
     bool GaveUp() const;
-    // Work done so far, in the units of the work budget.
-    long long GetSteps() const;
 
 private:
     // One-character operand of Star or Plus, prepared once per repetition.
@@ -45,6 +38,8 @@ private:
         char literal = 0;
     };
 
+    // Walks from node at the current input position.
+    bool MatchNodes(const char *node);
     bool WalkFrom(const char *node);
     bool MatchAlternatives(const char *node);
     bool MatchRepeat(const char *node, const char *next);
@@ -54,6 +49,9 @@ private:
 
     bool PrepareOperand(const char *node, RepeatOperand &operand);
     bool OperandMatches(const RepeatOperand &operand, const char *position) const;
+    // Length of the run of characters from the current position that the
+    // operand matches; the position does not move.
+    int CountRepeat(const RepeatOperand &operand) const;
     bool IsNodeInProgram(const char *node) const;
     // Adds work; false once the budget is spent.
     bool CountSteps(long long steps);

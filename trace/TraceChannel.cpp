@@ -68,34 +68,36 @@ std::uint32_t CTraceChannel::Connect()
     // A name too long for the platform's pipe names is never opened.
     if (m_hPipe == kNoPipe && m_strPipeName.size() <= kMaxPipeName)
         m_hPipe = OpenPipe(m_strPipeName);
-    if (m_hPipe == kNoPipe) {
+    if (m_hPipe == kNoPipe)
         m_nServerState = 0;
-    } else {
-        // A reply that came after the last wait ended belongs to that poll.
-        DiscardPipeInput(m_hPipe);
-        std::size_t written = 0;
-        if (!WritePipe(m_hPipe, &kPollRequest, 1, written)) {
-            ClosePipeHandle();
-        } else {
-            unsigned char reply[8];
-            std::size_t received = 0;
-            if (ReadPipe(m_hPipe, reply, sizeof reply, received)) {
-                if (received >= 4)
-                    m_nServerState = ReadLittleEndian32(reply);
-                m_nSecondValue = received == 8 ? ReadLittleEndian32(reply + 4) : kDefaultSecondValue;
-            }
-        }
-    }
+    else
+        PollServer();
     lock.Unlock();
     return m_nServerState;
 }
 
-void CTraceChannel::WriteLineHeader(std::uint32_t value)
+void CTraceChannel::PollServer()
 {
-    if (m_hPipe == kNoPipe) {
-        m_nServerState = 0;
+    // A reply that came after the last wait ended belongs to that poll.
+    DiscardPipeInput(m_hPipe);
+    std::size_t written = 0;
+    if (!WritePipe(m_hPipe, &kPollRequest, 1, written)) {
+        ClosePipeHandle();
         return;
     }
+    unsigned char reply[8];
+    std::size_t received = 0;
+    if (!ReadPipe(m_hPipe, reply, sizeof reply, received))
+        return;
+    if (received >= 4)
+        m_nServerState = ReadLittleEndian32(reply);
+    m_nSecondValue = received == 8 ? ReadLittleEndian32(reply + 4) : kDefaultSecondValue;
+}
+
+void CTraceChannel::WriteLineHeader(std::uint32_t value)
+{
+    if (!CanWrite())
+        return;
     CSectionLock lock(&m_lock, true);
     // Another thread may have closed the handle while this one waited.
     if (m_hPipe != kNoPipe) {
@@ -110,10 +112,8 @@ void CTraceChannel::WriteLineHeader(std::uint32_t value)
 
 void CTraceChannel::WriteText(const char *text)
 {
-    if (m_hPipe == kNoPipe) {
-        m_nServerState = 0;
+    if (!CanWrite())
         return;
-    }
     if (text == nullptr)
         text = "";
     CSectionLock lock(&m_lock, true);
@@ -139,10 +139,8 @@ void CTraceChannel::WriteText(const char *text)
 void CTraceChannel::WriteFormatted(const char *format, std::va_list args)
 {
     // Nothing would go out; spare the formatting.
-    if (m_hPipe == kNoPipe) {
-        m_nServerState = 0;
+    if (!CanWrite())
         return;
-    }
     if (format == nullptr)
         return;
     std::unique_ptr<char[]> line;
@@ -164,6 +162,14 @@ void CTraceChannel::WriteFormatted(const char *format, std::va_list args)
     }
     if (line)
         WriteText(line.get());
+}
+
+bool CTraceChannel::CanWrite()
+{
+    if (m_hPipe != kNoPipe)
+        return true;
+    m_nServerState = 0;
+    return false;
 }
 
 std::string CTraceChannel::GetPipeName() const

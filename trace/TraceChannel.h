@@ -69,6 +69,12 @@ public:
     std::string GetPipeName() const;
 
 private:
+    // False when there is no pipe to write to; the server then counts as
+    // gone (state 0).
+    bool CanWrite();
+    // Under the lock, with the pipe open: sends a poll request and takes
+    // the state and second value from the reply.
+    void PollServer();
     // Under the lock.
     void ClosePipeHandle();
 

@@ -50,21 +50,16 @@ TraceClientDecoder::Outcome TraceClientDecoder::Handle(const std::string &messag
         if (message.size() != 5)
             outcome.note = "line header of " + std::to_string(message.size()) + " bytes";
         // A text cut short by the client ends here; so does an open line.
-        if (!m_text.empty()) {
-            AddText(m_text, outcome.lines);
-            m_text.clear();
-        }
+        EndText(outcome.lines);
         FlushLine(outcome.lines);
         break;
     case kText:
         m_text.append(message, 1, std::string::npos);
         if (!m_text.empty() && m_text.back() == '\0') {
             m_text.pop_back();
-            AddText(m_text, outcome.lines);
-            m_text.clear();
+            EndText(outcome.lines);
         } else if (m_text.size() > kMaxPending) {
-            AddText(m_text, outcome.lines);
-            m_text.clear();
+            EndText(outcome.lines);
             outcome.note = "text without end, shown in parts";
         }
         break;
@@ -79,12 +74,15 @@ TraceClientDecoder::Outcome TraceClientDecoder::Handle(const std::string &messag
 std::vector<std::string> TraceClientDecoder::Finish()
 {
     std::vector<std::string> lines;
-    if (!m_text.empty()) {
-        AddText(m_text, lines);
-        m_text.clear();
-    }
+    EndText(lines);
     FlushLine(lines);
     return lines;
+}
+
+void TraceClientDecoder::EndText(std::vector<std::string> &lines)
+{
+    AddText(m_text, lines);
+    m_text.clear();
 }
 
 void TraceClientDecoder::AddText(const std::string &text, std::vector<std::string> &lines)

@@ -35,6 +35,8 @@ public:
     std::vector<std::string> Finish();
 
 private:
+    // Passes the pieces gathered so far on as a text of their own.
+    void EndText(std::vector<std::string> &lines);
     void AddText(const std::string &text, std::vector<std::string> &lines);
     void FlushLine(std::vector<std::string> &lines);
 

@@ -330,12 +330,7 @@ int main(int argc, char **argv)
             bool outputFailed = false;
             if (ServeClient(client, buffer, outputFailed))
                 continue;
-            if (outputFailed) {
-                exitCode = 1;
-                running = false;
-                break;
-            }
-            if (!PrintLines(client.pid, client.decoder.Finish())) {
+            if (outputFailed || !PrintLines(client.pid, client.decoder.Finish())) {
                 exitCode = 1;
                 running = false;
                 break;

@@ -21,4 +21,10 @@ struct CRegMatchLimits
     long long nMemoAfterPerChar = 2;
     // Memory the failure memo may take; 0 switches it off.
     std::size_t nMemoBytes = std::size_t{16} << 20;
+    // A Star or Plus looks past group marks to the literal that follows and
+    // tries the rest only where that whole literal is there. The work and
+    // depth a skipped try would have used are counted all the same, so every
+    // result, group and bound comes out as in the plain walk (off), which
+    // only looks at the first character of a literal right behind it.
+    bool bLookPastGroups = true;
 };

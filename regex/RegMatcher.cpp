@@ -13,6 +13,19 @@ bool IsWordChar(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+// Nodes a repetition looks past for the literal behind it; group marks come
+// in pairs, so this covers a few nested or adjacent groups.
+constexpr int kMaxLookPast = 8;
+
+bool LiteralAt(const char *literal, const char *input)
+{
+    while (*literal != '\0' && *literal == *input) {
+        ++literal;
+        ++input;
+    }
+    return *literal == '\0';
+}
+
 long long Saturate(long long base, long long perChar, std::size_t positions)
 {
     const auto count = static_cast<long long>(positions);
@@ -210,27 +223,17 @@ bool CRegMatcher::MatchRepeat(const char *node, const char *next)
     RepeatOperand operand;
     if (!PrepareOperand(OperandOf(node), operand))
         return false;
-    char lookahead = '\0';
-    if (next != nullptr && IsNodeInProgram(next) && OpcodeOf(next) == Exactly)
-        lookahead = *OperandOf(next);
+    const Lookahead ahead = FindLookahead(next);
     const int minimum = OpcodeOf(node) == Star ? 0 : 1;
     if (m_pMemo)
-        return MatchRepeatWithMemo(node, operand, next, lookahead, minimum);
+        return MatchRepeatWithMemo(node, operand, next, ahead, minimum);
 
-    const char *start = m_pInput;
+    const std::size_t start = PositionOf(m_pInput);
     const int count = CountRepeat(operand);
     if (!CountSteps(count))
         return false;
-    for (int k = count; k >= minimum; --k) {
-        if (!CountSteps(1))
-            return false;
-        m_pInput = start + k;
-        if ((lookahead == '\0' || *m_pInput == lookahead) && MatchNodes(next))
-            return true;
-        if (m_bGaveUp)
-            return false;
-    }
-    return false;
+    return BackOff(start + static_cast<std::size_t>(count), start + static_cast<std::size_t>(minimum),
+                   next, ahead);
 }
 
 // The same search as the counted loop, in the same order, but positions of
@@ -238,7 +241,7 @@ bool CRegMatcher::MatchRepeat(const char *node, const char *next)
 // skipped. Such a position t fails for every later start in the same run
 // too, since the run from a later start ends at the same place.
 bool CRegMatcher::MatchRepeatWithMemo(const char *node, const RepeatOperand &operand,
-                                      const char *next, char lookahead, int minimum)
+                                      const char *next, const Lookahead &ahead, int minimum)
 {
     const int loopKey = static_cast<int>(node - m_pProgram) + 1; // never a node
     const std::size_t start = PositionOf(m_pInput);
@@ -266,17 +269,86 @@ bool CRegMatcher::MatchRepeatWithMemo(const char *node, const RepeatOperand &ope
         --high;
     }
 
+    if (BackOff(high, low, next, ahead))
+        return true;
+    if (!m_bGaveUp)
+        m_pMemo->MarkFailedRange(loopKey, low, high);
+    return false;
+}
+
+bool CRegMatcher::BackOff(std::size_t high, std::size_t low, const char *next, const Lookahead &ahead)
+{
     for (std::size_t position = high + 1; position-- > low;) {
         if (!CountSteps(1))
             return false;
         m_pInput = m_pSubject + position;
-        if ((lookahead == '\0' || *m_pInput == lookahead) && MatchNodes(next))
+        if (ahead.direct != '\0' && *m_pInput != ahead.direct)
+            continue;
+        if (ahead.literal != nullptr && !LiteralAt(ahead.literal, m_pInput) && CanSkip(ahead)) {
+            m_nSteps += ahead.steps;
+            continue;
+        }
+        if (MatchNodes(next))
             return true;
         if (m_bGaveUp)
             return false;
     }
-    m_pMemo->MarkFailedRange(loopKey, low, high);
     return false;
+}
+
+CRegMatcher::Lookahead CRegMatcher::FindLookahead(const char *next) const
+{
+    Lookahead ahead;
+    if (next != nullptr && IsNodeInProgram(next) && OpcodeOf(next) == Exactly)
+        ahead.direct = *OperandOf(next);
+    if (!m_limits.bLookPastGroups)
+        return ahead;
+
+    // Follows the nodes that the walk passes without reading a character,
+    // forwards only, so a damaged program cannot lead it round in a loop.
+    long long steps = 0;
+    int calls = 1;
+    const char *scan = next;
+    for (int hop = 0; hop < kMaxLookPast; ++hop) {
+        if (scan == nullptr || !IsNodeInProgram(scan))
+            return ahead;
+        ++steps;
+        const int opcode = OpcodeOf(scan);
+        const char *following = nullptr;
+        if (opcode == Exactly) {
+            if (*OperandOf(scan) != '\0') {
+                ahead.literal = OperandOf(scan);
+                ahead.steps = steps;
+                ahead.calls = calls;
+            }
+            return ahead;
+        }
+        if (IsOpen(opcode) || IsClose(opcode)) {
+            following = NextNode(scan);
+            ++calls;
+        } else if (opcode == Nothing) {
+            following = NextNode(scan);
+        } else if (opcode == Branch) {
+            const char *alternative = NextNode(scan);
+            if (alternative != nullptr && IsNodeInProgram(alternative) && OpcodeOf(alternative) == Branch)
+                return ahead;
+            following = OperandOf(scan);
+        } else {
+            return ahead;
+        }
+        if (following != nullptr && following <= scan)
+            return ahead;
+        scan = following;
+    }
+    return ahead;
+}
+
+bool CRegMatcher::CanSkip(const Lookahead &ahead) const
+{
+    // The calls it saves would each have tested the depth, the memo and,
+    // once the count reached the next check, the budget.
+    return !m_pMemo && m_nDepth + ahead.calls <= m_limits.nMaxDepth &&
+           m_nNextCheck - m_nSteps > ahead.steps;
 }
 
 int CRegMatcher::CountRepeat(const RepeatOperand &operand) const

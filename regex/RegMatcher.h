@@ -38,13 +38,33 @@ private:
         char literal = 0;
     };
 
+    // What a Star or Plus knows of the literal that the rest of the walk
+    // must meet first.
+    struct Lookahead
+    {
+        // First character of a literal right behind the repetition; positions
+        // without it are skipped at no cost. 0: none.
+        char direct = 0;
+        // The whole literal, also one behind group marks; nullptr: none.
+        const char *literal = nullptr;
+        // Steps and nested calls of the walk that a skipped try saves.
+        long long steps = 0;
+        int calls = 0;
+    };
+
     // Walks from node at the current input position.
     bool MatchNodes(const char *node);
     bool WalkFrom(const char *node);
     bool MatchAlternatives(const char *node);
     bool MatchRepeat(const char *node, const char *next);
     bool MatchRepeatWithMemo(const char *node, const RepeatOperand &operand,
-                             const char *next, char lookahead, int minimum);
+                             const char *next, const Lookahead &ahead, int minimum);
+    // Tries the rest of the walk from the positions high down to low.
+    bool BackOff(std::size_t high, std::size_t low, const char *next, const Lookahead &ahead);
+    Lookahead FindLookahead(const char *next) const;
+    // Whether a try that the literal rules out may be skipped: only when the
+    // walk it saves would have met no bound and no memo.
+    bool CanSkip(const Lookahead &ahead) const;
     bool MatchGroupMark(int opcode, const char *next);
 
     bool PrepareOperand(const char *node, RepeatOperand &operand);

@@ -6,7 +6,13 @@
 // operand that begins 3 bytes after the node. A link of 0 means "no next
 // node"; a Back node's link points that many bytes backwards, every other
 // node's link forwards.
+//
+// The accessors are defined here, not in a source file of their own: the
+// matcher calls them at every node it visits, and only inlined do they cost
+// next to nothing.
 #include "regex/RegErrorHandler.h"
+
+#include <cstdint>
 
 class CRegProgramAccessor : public CRegErrorHandler
 {
@@ -36,14 +42,49 @@ public:
         Close = 30,
     };
 
-    static int OpcodeOf(const char *node);
-    static int LinkOf(const char *node);
-    static const char *OperandOf(const char *node);
-    static char *OperandOf(char *node);
-    // nullptr when the link is 0.
-    static const char *NextNode(const char *node);
-    static char *NextNode(char *node);
+    static int OpcodeOf(const char *node)
+    {
+        return static_cast<unsigned char>(node[0]);
+    }
 
-    static bool IsOpen(int opcode);
-    static bool IsClose(int opcode);
+    static int LinkOf(const char *node)
+    {
+        const auto low = static_cast<unsigned char>(node[1]);
+        const auto high = static_cast<unsigned char>(node[2]);
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+    }
+
+    static const char *OperandOf(const char *node)
+    {
+        return node + NodeHeaderSize;
+    }
+
+    static char *OperandOf(char *node)
+    {
+        return node + NodeHeaderSize;
+    }
+
+    // nullptr when the link is 0.
+    static const char *NextNode(const char *node)
+    {
+        const int link = LinkOf(node);
+        if (link == 0)
+            return nullptr;
+        return OpcodeOf(node) == Back ? node - link : node + link;
+    }
+
+    static char *NextNode(char *node)
+    {
+        return const_cast<char *>(NextNode(static_cast<const char *>(node)));
+    }
+
+    static bool IsOpen(int opcode)
+    {
+        return opcode > Open && opcode <= Open + 9;
+    }
+
+    static bool IsClose(int opcode)
+    {
+        return opcode > Close && opcode <= Close + 9;
+    }
 };

@@ -278,13 +278,32 @@ bool CRegMatcher::MatchRepeatWithMemo(const char *node, const RepeatOperand &ope
 
 bool CRegMatcher::BackOff(std::size_t high, std::size_t low, const char *next, const Lookahead &ahead)
 {
-    for (std::size_t position = high + 1; position-- > low;) {
+    const char first = ahead.literal != nullptr ? *ahead.literal : ahead.direct;
+    // What a position without the first character costs: one step of this
+    // loop, plus the walk that would have found the literal missing.
+    const long long passCost = ahead.direct != '\0' ? 1 : 1 + ahead.steps;
+    std::size_t position = high + 1; // the positions below are left to try
+    while (position > low) {
+        if (first != '\0' && m_pSubject[position - 1] != first) {
+            std::size_t stop = position - 1;
+            while (stop > low && m_pSubject[stop - 1] != first)
+                --stop;
+            const auto passed = static_cast<long long>(position - stop);
+            if (ahead.direct != '\0' || CanSkip(ahead, passed * passCost)) {
+                if (!CountSteps(passed * passCost))
+                    return false;
+                m_pInput = m_pSubject + stop;
+                position = stop;
+                continue;
+            }
+        }
+        --position;
         if (!CountSteps(1))
             return false;
         m_pInput = m_pSubject + position;
         if (ahead.direct != '\0' && *m_pInput != ahead.direct)
             continue;
-        if (ahead.literal != nullptr && !LiteralAt(ahead.literal, m_pInput) && CanSkip(ahead)) {
+        if (ahead.literal != nullptr && !LiteralAt(ahead.literal, m_pInput) && CanSkip(ahead, ahead.steps)) {
             m_nSteps += ahead.steps;
             continue;
         }
@@ -343,12 +362,11 @@ CRegMatcher::Lookahead CRegMatcher::FindLookahead(const char *next) const
     return ahead;
 }
 
-bool CRegMatcher::CanSkip(const Lookahead &ahead) const
+bool CRegMatcher::CanSkip(const Lookahead &ahead, long long steps) const
 {
     // The calls it saves would each have tested the depth, the memo and,
     // once the count reached the next check, the budget.
-    return !m_pMemo && m_nDepth + ahead.calls <= m_limits.nMaxDepth &&
-           m_nNextCheck - m_nSteps > ahead.steps;
+    return !m_pMemo && m_nDepth + ahead.calls <= m_limits.nMaxDepth && m_nNextCheck - m_nSteps > steps;
 }
 
 int CRegMatcher::CountRepeat(const RepeatOperand &operand) const

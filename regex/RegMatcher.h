@@ -62,9 +62,10 @@ private:
     // Tries the rest of the walk from the positions high down to low.
     bool BackOff(std::size_t high, std::size_t low, const char *next, const Lookahead &ahead);
     Lookahead FindLookahead(const char *next) const;
-    // Whether a try that the literal rules out may be skipped: only when the
-    // walk it saves would have met no bound and no memo.
-    bool CanSkip(const Lookahead &ahead) const;
+    // Whether tries that the literal rules out may be skipped, steps being
+    // the work they would have counted: only when the walks they save would
+    // have met no bound and no memo.
+    bool CanSkip(const Lookahead &ahead, long long steps) const;
     bool MatchGroupMark(int opcode, const char *next);
 
     bool PrepareOperand(const char *node, RepeatOperand &operand);

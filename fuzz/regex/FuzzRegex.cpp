@@ -1,6 +1,8 @@
 // Random patterns are compiled, and random subjects matched against them and
 // against the event pattern. Besides the sanitizers' checks, every result is
-// checked for consistency, and the failure memo must never change a result.
+// checked for consistency, the failure memo must never change a result, and
+// the look past group marks must give what the plain walk gives, bounds
+// included.
 #include "regex/RegMatchLimits.h"
 #include "regex/RegPattern.h"
 #include "regex/RegProgram.h"
@@ -95,6 +97,38 @@ void MatchBothWays(const char *pattern, bool ignoreCase, const char *subject)
     }
 }
 
+// Tight bounds, so that the depth bound, the budget and a memo that starts in
+// the middle of a search are all met on small inputs.
+CRegMatchLimits TightLimits()
+{
+    CRegMatchLimits limits;
+    limits.nMaxDepth = 40;
+    limits.nStepBase = 3000;
+    limits.nStepsPerChar = 4;
+    limits.nMemoAfterBase = 50;
+    limits.nMemoAfterPerChar = 1;
+    return limits;
+}
+
+// The skipped tries count the work and depth they would have used, so even a
+// search that ends at a bound ends at the same one with the same error.
+void LookPastGroupsAsPlainWalk(const char *pattern, bool ignoreCase, const char *subject,
+                               CRegMatchLimits limits)
+{
+    CRegProgram fast(pattern, ignoreCase);
+    if (!fast.IsCompiled())
+        return;
+    CRegProgram plain(pattern, ignoreCase);
+    limits.bLookPastGroups = true;
+    const bool fastMatched = fast.Execute(subject, limits);
+    limits.bLookPastGroups = false;
+    const bool plainMatched = plain.Execute(subject, limits);
+    Require(fastMatched == plainMatched);
+    Require(SameGroups(fast, plain));
+    Require(fast.GetError() == plain.GetError());
+    Require(fast.GetTryCount() == plain.GetTryCount());
+}
+
 } // namespace
 
 // Input: one byte of options, the pattern, a NUL, the subject.
@@ -111,6 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         split == std::string::npos ? std::string() : std::string(rest.c_str() + split + 1);
 
     MatchBothWays(pattern.c_str(), ignoreCase, subject.c_str());
+    LookPastGroupsAsPlainWalk(pattern.c_str(), ignoreCase, subject.c_str(), FuzzLimits());
+    LookPastGroupsAsPlainWalk(pattern.c_str(), ignoreCase, subject.c_str(), TightLimits());
+    LookPastGroupsAsPlainWalk(kEventPattern, false, subject.c_str(), TightLimits());
 
     CRegPattern event(kEventPattern, false);
     const bool matched = event.Match(subject);

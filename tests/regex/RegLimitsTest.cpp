@@ -210,6 +210,11 @@ const SameResultCase kSameResultCases[] = {
     {"AlternationInGroupStar", "(a|a)*b", std::string(30, 'a')},
     {"PlusOverSetAndGroups", "([0-9]+)([0-9]+)([0-9]+)x", "12345678"},
     {"AnchoredStars", "^(a*)(a*)$", "aaaa"},
+    {"StarBeforeNestedGroups", "a*((b))c", "aaabbbabc"},
+    {"StarBeforeEmptyGroup", "a*()b", "aaab"},
+    {"StarBeforeOptionalGroup", "a*(b)?c", "aaacab"},
+    {"StarBeforeGroupAlternatives", "x*(ab|ac)d", "xxacxacd"},
+    {"PlusBeforeGroupLiteral", "[a-z]+(-[0-9])", "ab-cd-e-1x"},
 };
 
 void PrintTo(const SameResultCase &row, std::ostream *os)
@@ -232,6 +237,65 @@ TEST_P(MemoKeepsResults, SameMatchAndGroups)
 
 INSTANTIATE_TEST_SUITE_P(Regex, MemoKeepsResults, testing::ValuesIn(kSameResultCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A repetition that looks past group marks to the literal behind them skips
+// tries, but counts the work and depth they would have used: every result,
+// group and error is that of the plain walk, also where a bound ends the
+// search (the tight limits).
+CRegMatchLimits TightLimits()
+{
+    CRegMatchLimits limits;
+    limits.nMaxDepth = 6;
+    limits.nStepBase = 60;
+    limits.nStepsPerChar = 2;
+    limits.nMemoAfterBase = 20;
+    limits.nMemoAfterPerChar = 1;
+    return limits;
+}
+
+class LookPastGroupsKeepsResults : public testing::TestWithParam<SameResultCase>
+{
+};
+
+TEST_P(LookPastGroupsKeepsResults, SameAsPlainWalk)
+{
+    const SameResultCase &row = GetParam();
+    const std::pair<const char *, CRegMatchLimits> limitSets[] = {
+        {"default", CRegMatchLimits()},
+        {"memo from the start", MemoFromTheStart()},
+        {"tight", TightLimits()},
+    };
+    for (const auto &[name, limits] : limitSets) {
+        SCOPED_TRACE(name);
+        CRegMatchLimits fast = limits;
+        fast.bLookPastGroups = true;
+        CRegMatchLimits plain = limits;
+        plain.bLookPastGroups = false;
+        EXPECT_EQ(RunWithLimits(row.pattern, row.subject, fast), RunWithLimits(row.pattern, row.subject, plain));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Regex, LookPastGroupsKeepsResults, testing::ValuesIn(kSameResultCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Searches cut short by a budget or a depth bound anywhere along the way end
+// at the same point with and without the look past group marks.
+TEST(RegLimits, LookPastGroupsMeetsTheSameBounds)
+{
+    const std::string subject = R"([CallSigned("Smith","12:00","SCADA1|T1")])";
+    for (const int depth : {6, 2000}) {
+        for (long long budget = 10; budget <= 400; budget += 10) {
+            SCOPED_TRACE("depth " + std::to_string(depth) + ", budget " + std::to_string(budget));
+            CRegMatchLimits fast = WithoutMemo();
+            fast.nMaxDepth = depth;
+            fast.nStepBase = budget;
+            fast.nStepsPerChar = 0;
+            CRegMatchLimits plain = fast;
+            plain.bLookPastGroups = false;
+            EXPECT_EQ(RunWithLimits(kEventPattern, subject, fast), RunWithLimits(kEventPattern, subject, plain));
+        }
+    }
+}
 
 // With too little memory for the memo the match still runs, only without it.
 TEST(RegLimits, MemoWithoutRoomChangesNothing)

@@ -3,6 +3,7 @@
 #include "regex/RegProgram.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -283,8 +284,12 @@ bool CRegMatcher::BackOff(std::size_t high, std::size_t low, const char *next, c
     // loop, plus the walk that would have found the literal missing.
     const long long passCost = ahead.direct != '\0' ? 1 : 1 + ahead.steps;
     std::size_t position = high + 1; // the positions below are left to try
+    // A run without the first character that could not be skipped whole
+    // reaches down to here; it is tried one position after the other and
+    // not scanned again.
+    std::size_t runTriedSingly = SIZE_MAX;
     while (position > low) {
-        if (first != '\0' && m_pSubject[position - 1] != first) {
+        if (first != '\0' && position <= runTriedSingly && m_pSubject[position - 1] != first) {
             std::size_t stop = position - 1;
             while (stop > low && m_pSubject[stop - 1] != first)
                 --stop;
@@ -296,6 +301,7 @@ bool CRegMatcher::BackOff(std::size_t high, std::size_t low, const char *next, c
                 position = stop;
                 continue;
             }
+            runTriedSingly = stop;
         }
         --position;
         if (!CountSteps(1))

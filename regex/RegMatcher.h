@@ -43,9 +43,10 @@ private:
     struct Lookahead
     {
         // First character of a literal right behind the repetition; positions
-        // without it are skipped at no cost. 0: none.
+        // without it are passed without a walk, in the plain walk too. 0: none.
         char direct = 0;
-        // The whole literal, also one behind group marks; nullptr: none.
+        // The whole literal, also one behind group marks (and Nothing nodes
+        // or a lone alternative); nullptr: none.
         const char *literal = nullptr;
         // Steps and nested calls of the walk that a skipped try saves.
         long long steps = 0;

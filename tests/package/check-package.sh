@@ -114,12 +114,11 @@ lrwxrwxrwx root/root /usr/bin/quorvel -> /opt/quorvel/quorvel
 }
 
 check_lintian() {
-  local output status=0
-  output=$(lintian --fail-on error --display-level ">=info" --show-overrides \
-                   "$(package_file quorvel)" "$(package_file quorvel-sim)" 2>&1) || status=$?
-  echo "$output"
-  [ "$status" -eq 0 ] || fail "lintian reports errors"
-  ! grep -q '^E:' <<<"$output" || fail "lintian reports errors"
+  local packages=("$(package_file quorvel)" "$(package_file quorvel-sim)")
+  # Everything it says, the overridden tags with their reasons included...
+  lintian --display-level ">=info" --show-overrides "${packages[@]}" 2>&1 || true
+  # ...and the verdict, where a justified override is no error.
+  lintian --fail-on error "${packages[@]}" >/dev/null 2>&1 || fail "lintian reports errors"
 }
 
 check_desktop() {

@@ -67,6 +67,9 @@ lrwxrwxrwx root/root /usr/bin/quorvel -> /opt/quorvel/quorvel
 -rwxr-xr-x root/root /usr/bin/norvicaster-sim
 -rwxr-xr-x root/root /usr/bin/quorvel-trace
 -rw-r--r-- root/root /usr/share/dbus-1/services/com.norvicaster.Server.service
+-rw-r--r-- root/root /usr/share/man/man1/fixsim.1.gz
+-rw-r--r-- root/root /usr/share/man/man1/norvicaster-sim.1.gz
+-rw-r--r-- root/root /usr/share/man/man1/quorvel-trace.1.gz
 -rw-r--r-- root/root /usr/share/doc/quorvel-sim/copyright
 -rw-r--r-- root/root /usr/share/doc/quorvel-sim/changelog.gz"
 

@@ -1,14 +1,22 @@
-# Entry points: make deps | build | test | demo | bench | fuzz
+# Entry points: make deps | build | install | package | test | demo | bench | fuzz
+#   build    the optimised program and simulators (with debug information) in $(BUILD_DIR)
+#   install  that build below PREFIX, the root of the installed tree (default /)
+#   package  the Debian packages quorvel and quorvel-sim in $(BUILD_DIR)/packages
+#   test     every test in a Debug tree and an ASan/UBSan tree; the package test
+#            builds the packages from $(BUILD_DIR)
 BUILD_DIR      ?= build
+DEBUG_BUILD_DIR?= build-debug
 ASAN_BUILD_DIR ?= build-asan
 BENCH_BUILD_DIR?= build-bench
 FUZZ_BUILD_DIR ?= build-fuzz
 JOBS           ?= 2
 FUZZ_SECONDS   ?= 30
+PREFIX         ?= /
 
-CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Debug
+RELEASE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF
+CMAKE_FLAGS   = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_PACKAGE_TREE=$(abspath $(BUILD_DIR))
 
-.PHONY: all deps build build-asan test demo bench fuzz clean
+.PHONY: all deps build build-debug build-asan install package test demo bench fuzz clean
 
 all: build
 
@@ -16,23 +24,36 @@ deps:
 	@bash tools/deps.sh
 
 # Configuring needs the packages: order-only, so a parallel make cannot
-# configure before they are installed.
-$(BUILD_DIR)/build.ninja: | deps
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+# configure before they are installed. A changed Makefile configures again,
+# so a tree made with other settings follows them.
+$(BUILD_DIR)/build.ninja: Makefile | deps
+	cmake -S . -B $(BUILD_DIR) $(RELEASE_FLAGS)
 
-$(ASAN_BUILD_DIR)/build.ninja: | deps
+$(DEBUG_BUILD_DIR)/build.ninja: Makefile | deps
+	cmake -S . -B $(DEBUG_BUILD_DIR) $(CMAKE_FLAGS)
+
+$(ASAN_BUILD_DIR)/build.ninja: Makefile | deps
 	cmake -S . -B $(ASAN_BUILD_DIR) $(CMAKE_FLAGS) -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF
 
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+build-debug: deps $(DEBUG_BUILD_DIR)/build.ninja
+	cmake --build $(DEBUG_BUILD_DIR) -j $(JOBS)
+
 build-asan: deps $(ASAN_BUILD_DIR)/build.ninja
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 
-# Both builds run every test on a private session bus with Qt's offscreen
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD_DIR) && cpack --config CPackConfig.cmake
+
+# Both test trees run every test on a private session bus with Qt's offscreen
 # platform.
-test: build build-asan
-	bash tools/run-tests.sh $(BUILD_DIR) $(JOBS)
+test: build build-debug build-asan
+	bash tools/run-tests.sh $(DEBUG_BUILD_DIR) $(JOBS)
 	bash tools/run-tests.sh $(ASAN_BUILD_DIR) $(JOBS)
 
 demo: build
@@ -50,4 +71,4 @@ fuzz: deps
 	bash tools/run-fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(DEBUG_BUILD_DIR) $(ASAN_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -11,6 +11,7 @@ packages=(
   dbus dbus-bin dbus-daemon
   clang libclang-rt-14-dev
   fonts-dejavu-core xvfb xauth
+  dpkg-dev file lintian desktop-file-utils systemd xdotool
 )
 
 missing=()

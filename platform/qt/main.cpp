@@ -1,6 +1,7 @@
 // The quorvel program: the main window's logic with the node access layer,
 // the trace channel and the paging server on the session bus, shown through
 // the Qt dialog host.
+#include "app/ProgramInformation.h"
 #include "app/QuorvelApp.h"
 #include "app/QuorvelDlg.h"
 #include "forwarding/FixNodeAccess.h"
@@ -8,8 +9,13 @@
 #include "platform/ProgramPath.h"
 #include "platform/qt/QtApplication.h"
 #include "server/dbus/DBusPagingServerFactory.h"
+#include "util/TextHelpers.h"
 
+#include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +44,11 @@ CQuorvelApp theApp;
 
 int main(int argc, char **argv)
 {
+    // --help and --version answer before a running copy is looked for or Qt starts.
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (const std::optional<int> exitCode = AnswerInformationOption(
+            arguments, std::cout, std::cerr, QUORVEL_VERSION, ReplaceExtension(GetProgramFilePath(), "cfg")))
+        return *exitCode;
     return RunQuorvel(argc, argv, theApp, [](CQuorvelApp &app) -> std::unique_ptr<IDialogLogic> {
         return std::make_unique<CProgramMainWindow>(app);
     });

@@ -34,6 +34,7 @@ build-asan: deps $(ASAN_BUILD_DIR)/build.ninja
 test: build build-asan
 	bash tools/run-tests.sh $(BUILD_DIR) $(JOBS)
 	bash tools/run-tests.sh $(ASAN_BUILD_DIR) $(JOBS)
+	bash tools/check-no-leftovers.sh $(BUILD_DIR) $(ASAN_BUILD_DIR)
 
 demo: build
 	bash tools/demo.sh $(BUILD_DIR)

@@ -46,6 +46,16 @@ struct TextRow
 
 void PrintTo(const TextRow &row, std::ostream *out) { *out << row.name; }
 
+// The row's text in Windows-1252, with a condition chosen so that the
+// condition text can be typed into.
+std::string ProfileWithText(const TextRow &row)
+{
+    const std::string entry = std::string(row.key) + "=" + kCold1252 + "\r\n";
+    if (std::string(row.section) == "Messages")
+        return "[Messages]\r\n" + entry + "ConditionType=1\r\n";
+    return std::string("[") + row.section + "]\r\n" + entry + "[Messages]\r\nConditionType=1\r\n";
+}
+
 class TextBytesOnQt : public testing::TestWithParam<TextRow>
 {
 protected:
@@ -95,7 +105,7 @@ protected:
 TEST_P(TextBytesOnQt, UneditedTextKeepsItsBytes)
 {
     const TextRow &row = GetParam();
-    Open(std::string("[") + row.section + "]\r\n" + row.key + "=" + kCold1252 + "\r\n[Messages]\r\nConditionType=1\r\n");
+    Open(ProfileWithText(row));
     ASSERT_EQ(Widget<QLineEdit>(row.control)->text(), QStringLiteral("K\u00e4lte"));
 
     // Any click copies every member from its control.
@@ -110,7 +120,7 @@ TEST_P(TextBytesOnQt, TypedTextIsStoredAsTyped)
     const TextRow &row = GetParam();
     if (row.control == IDC_QUEUE_NAME)
         GTEST_SKIP() << "read-only";
-    Open(std::string("[") + row.section + "]\r\n" + row.key + "=" + kCold1252 + "\r\n[Messages]\r\nConditionType=1\r\n");
+    Open(ProfileWithText(row));
     QLineEdit *edit = Widget<QLineEdit>(row.control);
     edit->setFocus();
     edit->end(false);

@@ -115,11 +115,12 @@ TEST_P(TextBytesOnQt, UneditedTextKeepsItsBytes)
     EXPECT_EQ(Stored(row.section, row.key), kCold1252);
 }
 
-TEST_P(TextBytesOnQt, TypedTextIsStoredAsTyped)
+// The queue name's box is read-only; the other texts can be typed into.
+class TypedTextOnQt : public TextBytesOnQt {};
+
+TEST_P(TypedTextOnQt, IsStoredAsTyped)
 {
     const TextRow &row = GetParam();
-    if (row.control == IDC_QUEUE_NAME)
-        GTEST_SKIP() << "read-only";
     Open(ProfileWithText(row));
     QLineEdit *edit = Widget<QLineEdit>(row.control);
     edit->setFocus();
@@ -144,6 +145,8 @@ const TextRow kTextRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, TextBytesOnQt, testing::ValuesIn(kTextRows),
+                         [](const testing::TestParamInfo<TextRow> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, TypedTextOnQt, testing::ValuesIn(std::begin(kTextRows) + 1, std::end(kTextRows)),
                          [](const testing::TestParamInfo<TextRow> &info) { return std::string(info.param.name); });
 
 TEST_F(TextBytesOnQt, QueueConfirmedUnchangedKeepsItsBytes)

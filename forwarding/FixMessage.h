@@ -34,16 +34,17 @@ public:
     int GetSize() const { return static_cast<int>(m_records.size()); }
 
     // The record itself, so that in-place changes stay in the array. An index
-    // outside the array is a programming error.
-    CFixMessage &operator[](int index) { return m_records.at(Checked(index)); }
-    const CFixMessage &operator[](int index) const { return m_records.at(Checked(index)); }
+    // outside the array is a programming error, reported as an invalid
+    // argument whichever side it lies on.
+    CFixMessage &operator[](int index) { return m_records[Checked(index)]; }
+    const CFixMessage &operator[](int index) const { return m_records[Checked(index)]; }
     CFixMessage &ElementAt(int index) { return (*this)[index]; }
 
 private:
-    static std::size_t Checked(int index)
+    std::size_t Checked(int index) const
     {
-        if (index < 0)
-            throw std::invalid_argument("CFixMessageArray: negative index");
+        if (index < 0 || static_cast<std::size_t>(index) >= m_records.size())
+            throw std::invalid_argument("CFixMessageArray: index outside the array");
         return static_cast<std::size_t>(index);
     }
 

@@ -25,7 +25,7 @@ bool IsAlarmAcknowledged(const std::string &node, const std::string &tag)
     // acknowledged: a node that is unreachable for a moment must not end every
     // open call at the paging server and stop the staff from being alerted.
     // The call stays open and is asked again at the next sign step.
-    std::int32_t value = 1;
+    std::int32_t value = 0;
     const int status = read(node.c_str(), tag.c_str(), kNewAlarmField, &value);
     FixAccessState().m_nLastStatus = status;
     return status == 0 && value == 0;

@@ -1,6 +1,7 @@
 #include "platform/ProfileText.h"
 
 #include "platform/AsciiCase.h"
+#include "platform/ProfileEncoding.h"
 
 #include <climits>
 #include <cstdint>
@@ -18,7 +19,6 @@ enum class LineKind
     Comment,
     Section,
     Entry,
-    Other,
 };
 
 struct ParsedLine
@@ -26,6 +26,7 @@ struct ParsedLine
     LineKind kind = LineKind::Blank;
     std::string_view name;   // section name or key
     std::string_view value;  // raw text behind '=' of an entry
+    bool hasValue = false;   // false for a key line without '='
 };
 
 // One line of the contents: [begin, contentEnd) is its text without the line
@@ -46,19 +47,21 @@ public:
             m_position = kByteOrderMark.size();
     }
 
+    // A line ends at CR LF, at a lone LF and at a lone CR, as the Windows
+    // profile functions read it.
     bool Next(LineSpan &line)
     {
         if (m_position >= m_contents.size())
             return false;
         line.begin = m_position;
-        const std::size_t feed = m_contents.find('\n', m_position);
-        if (feed == std::string_view::npos) {
+        const std::size_t lineEnd = m_contents.find_first_of("\r\n", m_position);
+        if (lineEnd == std::string_view::npos) {
             line.contentEnd = line.end = m_contents.size();
-            if (line.contentEnd > line.begin && m_contents[line.contentEnd - 1] == '\r')
-                --line.contentEnd;
         } else {
-            line.end = feed + 1;
-            line.contentEnd = feed > line.begin && m_contents[feed - 1] == '\r' ? feed - 1 : feed;
+            line.contentEnd = lineEnd;
+            line.end = lineEnd + 1;
+            if (m_contents[lineEnd] == '\r' && line.end < m_contents.size() && m_contents[line.end] == '\n')
+                ++line.end;
         }
         m_position = line.end;
         return true;
@@ -74,9 +77,11 @@ private:
     std::size_t m_position = 0;
 };
 
+// The white space that the Windows profile functions remove around names
+// and values: blank, tab, vertical tab and form feed.
 bool IsSpaceOrTab(char c)
 {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
 std::string_view TrimSpaceAndTab(std::string_view text)
@@ -84,16 +89,6 @@ std::string_view TrimSpaceAndTab(std::string_view text)
     while (!text.empty() && IsSpaceOrTab(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && IsSpaceOrTab(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-// Values lose only blanks at their ends: a tab is part of the value.
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
     return text;
 }
@@ -111,19 +106,21 @@ ParsedLine ParseLine(std::string_view text)
     }
     if (text.front() == '[') {
         const std::size_t close = text.find(']');
-        line.kind = LineKind::Section;
-        // A header without its closing bracket still names a section.
-        line.name = TrimSpaceAndTab(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
-        return line;
-    }
-    const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos) {
-        line.kind = LineKind::Other;
-        return line;
+        // Without its closing bracket the line is no header: it reads as a key.
+        if (close != std::string_view::npos) {
+            line.kind = LineKind::Section;
+            line.name = TrimSpaceAndTab(text.substr(1, close - 1));
+            return line;
+        }
     }
     line.kind = LineKind::Entry;
+    const std::size_t equals = text.find('=');
+    // A key without '=' is still a key: it reads as missing, and a write of
+    // that key gives it its value in place.
+    line.hasValue = equals != std::string_view::npos;
     line.name = TrimSpaceAndTab(text.substr(0, equals));
-    line.value = text.substr(equals + 1);
+    if (line.hasValue)
+        line.value = text.substr(equals + 1);
     return line;
 }
 
@@ -160,12 +157,9 @@ std::string EntryLine(std::string_view key, std::string_view value)
 // Gives the last line of the text its line end, if it has none yet.
 void EndLastLine(std::string &text)
 {
-    if (text.empty() || text.back() == '\n' || text == kByteOrderMark)
+    if (text.empty() || text.back() == '\n' || text.back() == '\r' || text == kByteOrderMark)
         return;
-    if (text.back() == '\r')
-        text += '\n';
-    else
-        text.append(kLineEnd);
+    text.append(kLineEnd);
 }
 
 } // namespace
@@ -173,6 +167,8 @@ void EndLastLine(std::string &text)
 std::optional<std::string> FindProfileValue(std::string_view contents, std::string_view section,
                                             std::string_view key)
 {
+    if (const std::optional<std::string> text = DecodeUtf16Profile(contents))
+        return FindProfileValue(*text, section, key);
     LineCursor cursor(contents);
     LineSpan span{};
     bool inSection = false;
@@ -184,7 +180,9 @@ std::optional<std::string> FindProfileValue(std::string_view contents, std::stri
                 return std::nullopt;
             inSection = EqualsIgnoringAsciiCase(line.name, section);
         } else if (inSection && line.kind == LineKind::Entry && EqualsIgnoringAsciiCase(line.name, key)) {
-            std::string_view value = TrimBlanks(line.value);
+            if (!line.hasValue)
+                return std::nullopt;
+            std::string_view value = TrimSpaceAndTab(line.value);
             if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
                 value = value.substr(1, value.size() - 2);
             return std::string(value);
@@ -198,6 +196,14 @@ std::optional<std::string> SetProfileValue(std::string_view contents, std::strin
 {
     if (!IsStorableSection(section) || !IsStorableKey(key) || HoldsLineBreakOrNul(value))
         return std::nullopt;
+    // A UTF-16 file stays UTF-16: appending 8-bit lines would leave it
+    // readable by neither side.
+    if (const std::optional<std::string> text = DecodeUtf16Profile(contents)) {
+        const std::optional<std::string> updated = SetProfileValue(*text, section, key, value);
+        if (!updated)
+            return std::nullopt;
+        return EncodeUtf16Profile(*updated);
+    }
 
     std::string result;
     result.reserve(contents.size() + section.size() + key.size() + value.size() + 8);

@@ -20,12 +20,20 @@ std::string DefaultProfilePath()
     return program.empty() ? std::string() : ReplaceExtension(program, "cfg");
 }
 
-// The reader removes blanks at both ends and one pair of enclosing quotes.
+// What the reader removes at the ends of a value: blanks, tabs, vertical
+// tabs and form feeds. (Line breaks become blanks before the write.)
+bool IsTrimmedByReader(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+// The reader removes those characters at both ends and one pair of
+// enclosing quotes; quoting keeps them.
 bool NeedsQuotes(const std::string &value)
 {
     if (value.empty())
         return false;
-    if (value.front() == ' ' || value.back() == ' ')
+    if (IsTrimmedByReader(value.front()) || IsTrimmedByReader(value.back()))
         return true;
     return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
 }

@@ -39,7 +39,11 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
 fi
 
-bold=$(tput bold 2>/dev/null || true); plain=$(tput sgr0 2>/dev/null || true)
+# Bold only on a terminal, and never when NO_COLOR is set (https://no-color.org).
+bold=; plain=
+if [ -t 1 ] && [ -z "${NO_COLOR:-}" ]; then
+  bold=$(tput bold 2>/dev/null || true); plain=$(tput sgr0 2>/dev/null || true)
+fi
 say() { printf '%s[demo]%s %s\n' "$bold" "$plain" "$*"; }
 # Each component's output, one prefix per component.
 # $! is then the component itself, not the sed behind it.

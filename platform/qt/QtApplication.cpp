@@ -66,11 +66,18 @@ void ChooseOffscreenWithoutDisplay()
 
 int RunQuorvel(int argc, char **argv, CQuorvelApp &app, const CQuorvelApp::MainWindowFactory &createMainWindow)
 {
-    // The switches as they were given: Qt takes its own options out of argv.
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
 
+    // Qt is handed the program name only: every other argument is the
+    // program's own, and one that Qt would act on (-platform, -reverse,
+    // -stylesheet, ...) must have no effect. The platform comes from the
+    // environment.
+    char programName[] = "quorvel";
+    char *qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : programName, nullptr};
+    int qtArgc = 1;
+
     ChooseOffscreenWithoutDisplay();
-    QApplication application(argc, argv);
+    QApplication application(qtArgc, qtArgv);
     // Hiding the window must not end the program, and the layout is checked
     // against one style.
     QApplication::setQuitOnLastWindowClosed(false);

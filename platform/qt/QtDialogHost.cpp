@@ -488,13 +488,21 @@ int CQtDialogHost::ActiveTimerInterval(int id) const
     return found->second->interval();
 }
 
+std::string CQtDialogHost::FieldText(int id, const QString &shown) const
+{
+    const auto given = m_givenTexts.find(id);
+    if (given != m_givenTexts.end() && given->second.first == shown)
+        return given->second.second;
+    return ToProcessText(shown);
+}
+
 std::string CQtDialogHost::GetControlText(int id) const
 {
     QWidget *widget = Control(id);
     if (auto *edit = qobject_cast<QLineEdit *>(widget))
-        return ToProcessText(edit->text());
+        return FieldText(id, edit->text());
     if (auto *combo = qobject_cast<QComboBox *>(widget))
-        return ToProcessText(combo->currentText());
+        return FieldText(id, combo->currentText());
     if (auto *button = qobject_cast<QAbstractButton *>(widget))
         return ToProcessText(button->text());
     if (auto *label = qobject_cast<QLabel *>(widget))
@@ -508,6 +516,8 @@ void CQtDialogHost::SetControlText(int id, const std::string &text)
 {
     QWidget *widget = Control(id);
     const QString value = FromProcessText(text);
+    if (qobject_cast<QLineEdit *>(widget) != nullptr || qobject_cast<QComboBox *>(widget) != nullptr)
+        m_givenTexts[id] = {value, text};
     if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
         edit->setText(value);
         // Show the beginning of a text that is longer than the box.

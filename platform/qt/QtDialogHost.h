@@ -113,6 +113,8 @@ private:
     // Takes a finished piece, and any already deleted, off the list.
     void ForgetNested(const QDialog &dialog);
     void CloseNestedPieces();
+    // The text of a field as the program reads it (see m_givenTexts).
+    std::string FieldText(int id, const QString &shown) const;
 
     IDialogLogic &m_logic;
     const resources::CDialogTemplate *m_pTemplate = nullptr;
@@ -120,6 +122,10 @@ private:
     std::vector<QWidget *> m_itemWidgets;
     std::map<int, QWidget *> m_controls;
     std::map<int, QTimer *> m_timers;
+    // The bytes each text field was last given, with the text shown for
+    // them: bytes that are not UTF-8 show as Windows-1252, and a text the
+    // user leaves as it is must come back with the bytes it went in with.
+    std::map<int, std::pair<QString, std::string>> m_givenTexts;
     QMenu *m_pSystemMenu = nullptr;
     QEventLoop *m_pLoop = nullptr;
     std::vector<QPointer<QDialog>> m_nested;

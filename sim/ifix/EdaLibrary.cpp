@@ -38,7 +38,8 @@ FIXSIM_EXPORT int16_t EdaReadField(const char *node, const char *tag, const char
 {
     if (CallLogEnabled())
         LogCall("EDA.DLL EdaReadField " + Printable(node) + " " + Printable(tag) + " "
-            + Printable(field));
+            + Printable(field) + " "
+            + (value != nullptr ? std::to_string(*value) : std::string("(null)")));
     if (node == nullptr || tag == nullptr || field == nullptr || value == nullptr)
         return kStatusInvalidArgument;
     return Serve([&](NodeStore &store) { return store.ReadField(node, tag, field, *value); });

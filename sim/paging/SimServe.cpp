@@ -10,9 +10,12 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
+
+constexpr int kBusWatchMs = 250;
 
 void Fail(const QString &message)
 {
@@ -72,5 +75,15 @@ int RunSimServer(const SimOptions &options)
                       options.bFail ? QStringLiteral(", failing every command") : QString(),
                       options.nDelayMs > 0 ? QStringLiteral(", answering after %1 ms").arg(options.nDelayMs)
                                            : QString()));
+    // A server whose bus is gone can never be reached again: it ends, so
+    // that one started by activation does not outlive its bus daemon.
+    QTimer busWatch;
+    QObject::connect(&busWatch, &QTimer::timeout, [&connection, &log] {
+        if (connection.isConnected())
+            return;
+        log.Line(QStringLiteral("the bus connection is gone; ending"));
+        QCoreApplication::exit(0);
+    });
+    busWatch.start(kBusWatchMs);
     return QCoreApplication::exec();
 }

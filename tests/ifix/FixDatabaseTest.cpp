@@ -39,6 +39,14 @@ TEST_F(FixDatabaseTest, FailedReadDoesNotCountAsAcknowledged)
     EXPECT_TRUE(IsAlarmAcknowledged("SCADA1", "T1"));
 }
 
+TEST_F(FixDatabaseTest, ReadHandsTheLibraryAZeroedValue)
+{
+    // The library is given 0 and may leave it untouched when it succeeds.
+    m_store.SetField("SCADA1", "T1", "B_NALM", 1);
+    IsAlarmAcknowledged("SCADA1", "T1");
+    EXPECT_EQ(CountCalls("EDA.DLL EdaReadField SCADA1 T1 B_NALM 0"), 1);
+}
+
 TEST_F(FixDatabaseTest, ReadOfAnUnknownTagDoesNotCountAsAcknowledged)
 {
     EXPECT_FALSE(IsAlarmAcknowledged("SCADA1", "NOPE"));

@@ -4,13 +4,18 @@
 #include "server/dbus/BusDaemon.h"
 #include "sim/paging/SimContract.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QDBusServiceWatcher>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 
 namespace {
 
@@ -52,9 +57,36 @@ CPrivateBus::CPrivateBus(const PrivateBusOptions &options)
     Start(options);
 }
 
+// A server the bus started by activation is no child of this process: it is
+// asked to quit, and waited for, before its bus goes.
+void CPrivateBus::StopActivatedServer()
+{
+    if (!IsRunning())
+        return;
+    QDBusConnection connection = Connect();
+    QDBusConnectionInterface *bus = connection.interface();
+    if (bus == nullptr || !bus->isServiceRegistered(QLatin1String(NorvicasterBus::kService)).value())
+        return;
+    const uint pid = bus->servicePid(QLatin1String(NorvicasterBus::kService)).value();
+    if (pid == 0 || (m_pSim && static_cast<qint64>(pid) == m_pSim->processId()))
+        return;
+    QDBusMessage quit = QDBusMessage::createMethodCall(
+        QLatin1String(NorvicasterBus::kService), QLatin1String(NorvicasterSim::kControlPath),
+        QLatin1String(NorvicasterSim::kControlInterface), QStringLiteral("Quit"));
+    quit.setAutoStartService(false);
+    connection.call(quit, QDBus::Block, 2000);
+    const auto gone = [pid] { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; };
+    QDeadlineTimer deadline(5000);
+    while (!gone() && !deadline.hasExpired())
+        QThread::msleep(20);
+    if (!gone())
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
 CPrivateBus::~CPrivateBus()
 {
     StopSim();
+    StopActivatedServer();
     for (const QString &name : m_connectionNames)
         QDBusConnection::disconnectFromBus(name);
     if (m_daemon.state() != QProcess::NotRunning) {

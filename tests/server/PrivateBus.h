@@ -63,6 +63,7 @@ public:
 
 private:
     bool Start(const PrivateBusOptions &options);
+    void StopActivatedServer();
 
     QTemporaryDir m_dir;
     QProcess m_daemon;

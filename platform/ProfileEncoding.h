@@ -1,0 +1,21 @@
+#pragma once
+// A profile saved as UTF-16 (little-endian, starting with FF FE), as Windows
+// editors and the Windows profile functions keep it: read as text in the
+// process character set (UTF-8) and written back in UTF-16, so both sides
+// can still read the file.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The text of a UTF-16 profile in UTF-8 (without the byte order mark);
+// nothing when the contents are not UTF-16. A surrogate without its partner
+// is kept in the three-byte form, so it is written back as it was.
+std::optional<std::string> DecodeUtf16Profile(std::string_view contents);
+
+// The text as a UTF-16 profile with its byte order mark. Bytes that are not
+// valid UTF-8 are taken as Windows-1252, as the window shows them.
+std::string EncodeUtf16Profile(std::string_view text);
+
+} // namespace platform

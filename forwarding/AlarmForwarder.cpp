@@ -266,6 +266,11 @@ std::string CAlarmForwarder::OpenCallForEvent(const std::string &reportedCallId)
 {
     if (std::find(m_OpenCallIds.begin(), m_OpenCallIds.end(), reportedCallId) != m_OpenCallIds.end())
         return reportedCallId;
+    // Only bytes of 0x80 and above change on the bus.
+    const bool ascii = std::all_of(reportedCallId.begin(), reportedCallId.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        return reportedCallId;
     for (const std::string &entry : m_OpenCallIds) {
         if (ToValidUtf8(entry) == reportedCallId)
             return entry;

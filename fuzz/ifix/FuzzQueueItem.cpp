@@ -18,8 +18,10 @@ void Touch(const CFixMessageArray &messages)
         const CFixMessage &m = messages[i];
         total += m.m_strArea.size() + m.m_strNode.size() + m.m_strTag.size() + m.m_strText.size()
                  + m.m_strUserTxt1.size() + m.m_strUserTxt2.size();
-        // Every text was read within its room.
-        if (m.m_strTag.size() > 55 || m.m_strNode.size() > 30 || m.m_strText.size() > 200)
+        // Every text was read within its room (the larger of the two forms').
+        if (m.m_strTag.size() > IFIX_TAG2_ROOM || m.m_strNode.size() > IFIX_NODE_ROOM
+            || m.m_strText.size() > FIX32_TEXT_ROOM || m.m_strArea.size() > IFIX_AREA_NAME_ROOM
+            || m.m_strUserTxt1.size() > IFIX_USER_TEXT1_ROOM || m.m_strUserTxt2.size() > IFIX_USER_TEXT2_ROOM)
             std::abort();
     }
     if (messages.GetSize() > 16)

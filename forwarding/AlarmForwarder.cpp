@@ -4,9 +4,12 @@
 #include "forwarding/NodeAccess.h"
 #include "forwarding/TraceOutput.h"
 #include "forwarding/WhiteSpace.h"
+#include "ifix/FixLibraryAbi.h"
 #include "util/TextHelpers.h"
+#include "util/ValidUtf8.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -61,6 +64,35 @@ struct NodeAndTag
 NodeAndTag SplitCallId(const std::string &callId)
 {
     return {GetDelimitedField(callId, 1, '|', true), GetDelimitedField(callId, 2, '|', true)};
+}
+
+// The bus carries texts as UTF-8: a call id whose bytes are not valid UTF-8
+// went out with each such byte read as Windows-1252. This gives the bytes
+// that a received text stood for, or false when it cannot have been made so.
+bool FromBusText(const std::string &text, std::string &bytes)
+{
+    static const std::array<std::string, 128> kBusForms = [] {
+        std::array<std::string, 128> forms;
+        for (int byte = 0x80; byte <= 0xFF; ++byte)
+            forms[static_cast<std::size_t>(byte - 0x80)] = ToValidUtf8(std::string(1, static_cast<char>(byte)));
+        return forms;
+    }();
+    bytes.clear();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            bytes += text[i++];
+            continue;
+        }
+        std::size_t byte = 0;
+        while (byte < kBusForms.size() && text.compare(i, kBusForms[byte].size(), kBusForms[byte]) != 0)
+            ++byte;
+        if (byte == kBusForms.size())
+            return false;
+        bytes += static_cast<char>(0x80 + byte);
+        i += kBusForms[byte].size();
+    }
+    return true;
 }
 
 } // namespace
@@ -175,40 +207,105 @@ void CAlarmForwarder::ForgetOpenCall(const std::string &callId)
 {
     const auto entry = std::find(m_OpenCallIds.begin(), m_OpenCallIds.end(), callId);
     if (entry != m_OpenCallIds.end())
-        m_OpenCallIds.erase(entry);
+        ForgetOpenCallAt(static_cast<std::size_t>(entry - m_OpenCallIds.begin()));
+}
+
+void CAlarmForwarder::ForgetOpenCallAt(std::size_t position)
+{
+    m_OpenCallIds.erase(m_OpenCallIds.begin() + static_cast<std::ptrdiff_t>(position));
+    // The round of the sign step goes on with the entry that was next.
+    if (position < m_nSignCursor)
+        --m_nSignCursor;
 }
 
 void CAlarmForwarder::CheckFixAcknowledgements()
 {
-    for (std::size_t i = 0; i < m_OpenCallIds.size(); ++i) {
+    // A short list is read from its first entry, up to the first acknowledged
+    // one. A long one is read round from where the last call stopped: one
+    // read per entry before the first acknowledged one would make every record
+    // slower than the last in a flood of calls that are never acknowledged,
+    // and on a real node every read is a round trip over the network.
+    const bool wholeList = m_OpenCallIds.size() <= kSignReadsPerRecord;
+    if (wholeList)
+        m_nSignCursor = 0;
+    for (std::size_t reads = 0; reads < kSignReadsPerRecord && !m_OpenCallIds.empty(); ++reads) {
+        if (m_nSignCursor >= m_OpenCallIds.size()) {
+            if (wholeList)
+                return;
+            m_nSignCursor = 0;
+        }
         // A copy: the list may change while the command is with the server.
-        const std::string callId = m_OpenCallIds[i];
+        const std::string callId = m_OpenCallIds[m_nSignCursor];
         const NodeAndTag alarm = SplitCallId(callId);
-        if (!m_node.IsAlarmAcknowledged(alarm.node, alarm.tag))
+        if (m_node.IsAlarmAcknowledged(alarm.node, alarm.tag)) {
+            SendServerCommand((SignFixToNorvMode == 0 ? "[SignCid(" : "[AbortCid(") + callId + ")]");
+            // An event handled during the hand-over may have removed entries,
+            // this one included, so the entry is looked up again rather than
+            // taken by its old position.
+            ForgetOpenCall(callId);
+            return;
+        }
+        // A failed read is no acknowledgement and the call stays open, except
+        // when the node says the tag does not exist: then no read will ever
+        // show it acknowledged, and it would be read for the rest of the run.
+        if (m_node.GetLastFixStatus() == FIX_STATUS_TAG_NOT_FOUND) {
+            WriteDiagnosticLines({"FIX: Open call " + callId + " dropped: the node has no tag " + alarm.tag + "\n"});
+            ForgetOpenCallAt(m_nSignCursor);
             continue;
-
-        SendServerCommand((SignFixToNorvMode == 0 ? "[SignCid(" : "[AbortCid(") + callId + ")]");
-        // An event handled during the hand-over may have removed entries, this
-        // one included, so the entry is looked up again rather than taken by
-        // its old position.
-        ForgetOpenCall(callId);
-        return;
+        }
+        ++m_nSignCursor;
     }
+}
+
+// The server echoes the call id as it arrived on the bus, where bytes that are
+// not valid UTF-8 became the Windows-1252 characters they stand for. The open
+// call is the one that went out as the reported text: the entry itself when
+// one is equal, else the entry that the bus turned into it. A call id that is
+// in no entry (a call from before a restart) is taken as received.
+std::string CAlarmForwarder::OpenCallForEvent(const std::string &reportedCallId) const
+{
+    if (std::find(m_OpenCallIds.begin(), m_OpenCallIds.end(), reportedCallId) != m_OpenCallIds.end())
+        return reportedCallId;
+    // Only bytes of 0x80 and above change on the bus.
+    const bool ascii = std::all_of(reportedCallId.begin(), reportedCallId.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        return reportedCallId;
+    for (const std::string &entry : m_OpenCallIds) {
+        if (ToValidUtf8(entry) == reportedCallId)
+            return entry;
+    }
+    return reportedCallId;
 }
 
 std::int32_t CAlarmForwarder::HandleEvent(const std::string &text)
 {
-    std::string callId;
-    if (!MatchCallSignedEvent(text, callId) || !SignNorvToFix)
+    if (text.size() > kMaxEventLength) {
+        WriteDiagnosticLines({"FIX: Event of " + std::to_string(text.size()) + " bytes ignored (longer than "
+                              + std::to_string(kMaxEventLength) + ")\n"});
+        return 0;
+    }
+    std::string reportedCallId;
+    if (!MatchCallSignedEvent(text, reportedCallId) || !SignNorvToFix)
         return 0;
 
+    const std::string callId = OpenCallForEvent(reportedCallId);
     const NodeAndTag alarm = SplitCallId(callId);
     if (alarm.node.empty() || alarm.tag.empty())
         return 0;
 
     if (m_bDiagnose)
         WriteDiagnosticLines({"FIX: Sign Node=" + alarm.node + ", Tag=" + alarm.tag + "\n"});
-    m_node.AcknowledgeAlarm(alarm.node, alarm.tag);
+    if (!m_node.AcknowledgeAlarm(alarm.node, alarm.tag) && callId == reportedCallId) {
+        // Not an open call: it may still have gone out with Windows-1252 bytes
+        // (a call from before a restart), so that form is tried too.
+        std::string bytes;
+        if (FromBusText(callId, bytes) && bytes != callId) {
+            const NodeAndTag original = SplitCallId(bytes);
+            if (!original.node.empty() && !original.tag.empty())
+                m_node.AcknowledgeAlarm(original.node, original.tag);
+        }
+    }
     ForgetOpenCall(callId);
     return 0;
 }

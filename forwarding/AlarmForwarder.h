@@ -5,6 +5,7 @@
 // supplies the hand-over of a command to the server.
 #include "forwarding/FixMessage.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -24,8 +25,17 @@ public:
     // Filters one alarm record and hands its send2 command to the server. The
     // condition filter may trim a user text of the record in place.
     void ForwardFixMessage(CFixMessage &msg);
-    // Reports the first open call that the node shows acknowledged.
+    // Reports an open call that the node shows acknowledged. A list of up to
+    // kSignReadsPerRecord entries is read from its first entry and the first
+    // acknowledged one is reported. A longer list is read round: each call goes
+    // on where the previous one stopped and reads at most kSignReadsPerRecord
+    // entries, so a flood of open calls never makes a record slower, and
+    // every acknowledgement is reported within a bounded number of calls.
     void CheckFixAcknowledgements();
+    static constexpr std::size_t kSignReadsPerRecord = 8;
+    // Event texts longer than this are not matched: a real event is well under
+    // 1 KiB, and a long malformed one would hold the window.
+    static constexpr std::size_t kMaxEventLength = 64 * 1024;
     // An event of the paging server; acknowledges a call it reports signed.
     // Always 0.
     std::int32_t HandleEvent(const std::string &text);
@@ -71,4 +81,11 @@ private:
     std::string BuildMessageText(const CFixMessage &msg);
     void RememberOpenCall(const std::string &callId);
     void ForgetOpenCall(const std::string &callId);
+    void ForgetOpenCallAt(std::size_t position);
+    // The open call the server means by a call id it reports, in the bytes
+    // the call went out with (see the definition).
+    std::string OpenCallForEvent(const std::string &reportedCallId) const;
+
+    // Where the next sign step of a long list starts reading.
+    std::size_t m_nSignCursor = 0;
 };

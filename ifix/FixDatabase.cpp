@@ -12,6 +12,11 @@ constexpr std::size_t kTagNameRoom = 32;
 // A 16-bit position can name no more tags than this; a library whose
 // positions never end must not hold the poll cycle.
 constexpr int kMaxListCallsPerType = 65536;
+// The whole walk is bounded too: 254 types of 65,536 calls each would be 16.6
+// million calls for one record with a library that lists without end. The
+// bound lies well above the tag count of a large node database; only the
+// tag-type trace line uses the result, so a walk cut short costs nothing else.
+constexpr int kMaxListCallsPerWalk = 4 * kMaxListCallsPerType;
 
 } // namespace
 
@@ -50,9 +55,11 @@ int FindTagType(const std::string &node, const std::string &tag)
     if (list == nullptr)
         return -1;
     CFixAccessState &state = FixAccessState();
-    for (std::int16_t type = kFirstBlockType; type <= kLastBlockType; ++type) {
+    int callsLeft = kMaxListCallsPerWalk;
+    for (std::int16_t type = kFirstBlockType; type <= kLastBlockType && callsLeft > 0; ++type) {
         std::int16_t position = 0;
-        for (int call = 0; call < kMaxListCallsPerType; ++call) {
+        for (int call = 0; call < kMaxListCallsPerType && callsLeft > 0; ++call) {
+            --callsLeft;
             char name[kTagNameRoom] = {};
             std::int16_t delivered = 0;
             const std::int16_t before = position;

@@ -30,6 +30,9 @@ extern "C" {
 /* The queue held no item. */
 #define FIX_STATUS_QUEUE_EMPTY 6510
 
+/* The node holds no tag of that name. */
+#define FIX_STATUS_TAG_NOT_FOUND 1102
+
 /* Value passed as the flags of a field write. */
 #define FIX_WRITE_FLAGS 65535u
 

@@ -93,6 +93,19 @@ bool RewriteInPlace(const std::string &target, std::string_view contents)
            && ::fdatasync(file.Get()) == 0 && file.Close();
 }
 
+// Gives the new file the old one's owner and group, as far as the writer may.
+bool TakeOverOwnership(int fd, const struct stat &old)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        return false;
+    if (info.st_uid == old.st_uid && info.st_gid == old.st_gid)
+        return true;
+    // Only the superuser may give a file away; an owner may set the group to
+    // one of their own.
+    return ::fchown(fd, old.st_uid, old.st_gid) == 0;
+}
+
 } // namespace
 
 ReadStatus ReadFileContents(const std::string &path, std::string &contents, std::size_t limit)
@@ -149,6 +162,15 @@ bool ReplaceFileContents(const std::string &path, std::string_view contents)
         return false;
     }
 
+    // The new file must belong to whom the old one did: a profile shared by
+    // two users would otherwise become the last writer's, and the other could
+    // no longer write it. Where the writer may not set owner and group, the
+    // file is rewritten in place, which keeps them.
+    if (exists && !TakeOverOwnership(temp.Get(), old)) {
+        temp.Close();
+        ::unlink(tempPath.c_str());
+        return RewriteInPlace(target, contents);
+    }
     const bool written = (!exists || ::fchmod(temp.Get(), old.st_mode & 07777) == 0)
                          && WriteAll(temp.Get(), contents) && ::fdatasync(temp.Get()) == 0;
     if (!temp.Close() || !written || ::rename(tempPath.c_str(), target.c_str()) != 0) {

@@ -1,6 +1,7 @@
 #include "platform/PrivateProfile.h"
 
 #include "platform/FileContents.h"
+#include "platform/FileLock.h"
 #include "platform/ProfileText.h"
 
 #include <algorithm>
@@ -47,6 +48,9 @@ int PrivateProfileReadInt(const std::string &section, const std::string &key, in
 bool PrivateProfileWriteString(const std::string &section, const std::string &key, const std::string &value,
                                const std::string &path)
 {
+    // Another process writing at the same time would otherwise read the old
+    // file too, and one of the two changes would be lost.
+    const FileLock lock(path);
     std::string contents;
     // An existing file that cannot be read is left alone: writing it anew
     // would lose everything else in it.

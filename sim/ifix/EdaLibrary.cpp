@@ -8,6 +8,10 @@
 
 using namespace fixsim;
 
+// The program drops an open call whose tag the node reports as missing.
+static_assert(kStatusTagNotFound == FIX_STATUS_TAG_NOT_FOUND);
+static_assert(kStatusQueueEmpty == FIX_STATUS_QUEUE_EMPTY);
+
 namespace {
 
 LibraryConnection g_connection;

@@ -4,9 +4,12 @@
 #include "tests/forwarding/FakeTraceOutput.h"
 #include "tests/forwarding/RecordingForwarder.h"
 #include "tests/forwarding/NamedRows.h"
+#include "ifix/FixLibraryAbi.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <map>
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -80,6 +83,118 @@ TEST_F(AcknowledgementTest, SignStepWithNothingAcknowledgedReadsEachEntryOnce)
     EXPECT_THAT(node.calls, ElementsAre("IsAck SCADA1 A", "IsAck SCADA1 B"));
     EXPECT_THAT(forwarder.commands, IsEmpty());
     EXPECT_THAT(forwarder.m_OpenCallIds, ElementsAre("SCADA1|A", "SCADA1|B"));
+}
+
+// Open calls named T0, T1, ... on SCADA1.
+std::vector<std::string> OpenCalls(int count)
+{
+    std::vector<std::string> calls;
+    for (int i = 0; i < count; ++i)
+        calls.push_back("SCADA1|T" + std::to_string(i));
+    return calls;
+}
+
+TEST_F(AcknowledgementTest, LongListCostsABoundedNumberOfReadsPerStep)
+{
+    forwarder.m_OpenCallIds = OpenCalls(10000);
+
+    for (int step = 0; step < 5; ++step) {
+        node.calls.clear();
+        forwarder.CheckFixAcknowledgements();
+        EXPECT_EQ(node.calls.size(), CAlarmForwarder::kSignReadsPerRecord) << "step " << step;
+    }
+    EXPECT_EQ(forwarder.m_OpenCallIds.size(), 10000u);
+}
+
+TEST_F(AcknowledgementTest, LongListIsReadRoundSoEveryEntryIsRead)
+{
+    const int count = 20;
+    forwarder.m_OpenCallIds = OpenCalls(count);
+
+    std::map<std::string, int> readsPerEntry;
+    const int steps = 3 * count / static_cast<int>(CAlarmForwarder::kSignReadsPerRecord) + 1;
+    for (int step = 0; step < steps; ++step)
+        forwarder.CheckFixAcknowledgements();
+    for (const std::string &call : node.calls)
+        ++readsPerEntry[call];
+
+    ASSERT_EQ(readsPerEntry.size(), static_cast<std::size_t>(count));
+    for (const auto &[call, reads] : readsPerEntry)
+        EXPECT_GE(reads, 3) << call;
+}
+
+TEST_F(AcknowledgementTest, EveryAcknowledgementOfALongListIsReportedInListOrder)
+{
+    forwarder.m_OpenCallIds = OpenCalls(100);
+    for (const int tag : {7, 42, 43, 99})
+        node.SetAcknowledged("SCADA1", "T" + std::to_string(tag));
+
+    for (int step = 0; step < 100; ++step)
+        forwarder.CheckFixAcknowledgements();
+
+    EXPECT_THAT(forwarder.commands, ElementsAre("[SignCid(SCADA1|T7)]", "[SignCid(SCADA1|T42)]",
+                                                "[SignCid(SCADA1|T43)]", "[SignCid(SCADA1|T99)]"));
+    EXPECT_EQ(forwarder.m_OpenCallIds.size(), 96u);
+}
+
+TEST_F(AcknowledgementTest, AcknowledgementsAtTheNodeAllAtOnceAreReportedOnePerStep)
+{
+    forwarder.m_OpenCallIds = OpenCalls(30);
+    for (int step = 0; step < 10; ++step)
+        forwarder.CheckFixAcknowledgements();
+    for (int tag = 0; tag < 30; ++tag)
+        node.SetAcknowledged("SCADA1", "T" + std::to_string(tag));
+
+    node.calls.clear();
+    for (int step = 0; step < 30; ++step)
+        forwarder.CheckFixAcknowledgements();
+
+    EXPECT_EQ(forwarder.commands.size(), 30u);
+    EXPECT_THAT(forwarder.m_OpenCallIds, IsEmpty());
+    EXPECT_EQ(node.calls.size(), 30u);  // each step read just the entry it reported
+}
+
+TEST_F(AcknowledgementTest, EventsRemovingEntriesKeepTheRoundGoing)
+{
+    forwarder.m_OpenCallIds = OpenCalls(40);
+    for (int step = 0; step < 3; ++step)
+        forwarder.CheckFixAcknowledgements();
+    for (int tag = 0; tag < 20; ++tag)
+        forwarder.HandleEvent(CallSigned("SCADA1|T" + std::to_string(tag)));
+    node.SetAcknowledged("SCADA1", "T30");
+
+    for (int step = 0; step < 3; ++step)
+        forwarder.CheckFixAcknowledgements();
+
+    EXPECT_THAT(forwarder.commands, ElementsAre("[SignCid(SCADA1|T30)]"));
+    EXPECT_EQ(forwarder.m_OpenCallIds.size(), 19u);
+}
+
+TEST_F(AcknowledgementTest, FailedReadKeepsTheCallOpen)
+{
+    forwarder.m_OpenCallIds = {"SCADA1|T1"};
+    node.databaseStatus = 1101;
+
+    forwarder.CheckFixAcknowledgements();
+
+    EXPECT_THAT(forwarder.m_OpenCallIds, ElementsAre("SCADA1|T1"));
+    EXPECT_THAT(trace.events, IsEmpty());
+}
+
+TEST_F(AcknowledgementTest, CallOfATagTheNodeDoesNotHoldLeavesTheListWithATraceLine)
+{
+    forwarder.m_OpenCallIds = {"SCADA1|GONE", "SCADA1|T1"};
+    node.databaseStatus = FIX_STATUS_TAG_NOT_FOUND;
+
+    forwarder.CheckFixAcknowledgements();
+
+    EXPECT_THAT(forwarder.m_OpenCallIds, IsEmpty());
+    EXPECT_THAT(forwarder.commands, IsEmpty());
+    EXPECT_THAT(trace.events,
+                ElementsAre("connect", "begin 80000000",
+                            "print FIX: Open call SCADA1|GONE dropped: the node has no tag GONE\n",
+                            "connect", "begin 80000000",
+                            "print FIX: Open call SCADA1|T1 dropped: the node has no tag T1\n"));
 }
 
 struct ModeCase
@@ -200,6 +315,73 @@ const EventCase kEventCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Events, CallSignedEventTest, ::testing::ValuesIn(kEventCases), named_rows::RowName());
+
+TEST_F(AcknowledgementTest, OverlongEventIsNotMatchedAndTraced)
+{
+    forwarder.m_OpenCallIds = {"SCADA1|T1"};
+    std::string text = CallSigned("SCADA1|T1");
+    text.append(CAlarmForwarder::kMaxEventLength - text.size(), ' ');
+    std::string hostile = "[CallSigned(\"";
+    while (hostile.size() < 16 * 1024 * 1024)
+        hostile += "\",\"";
+
+    EXPECT_EQ(forwarder.HandleEvent(text + " "), 0);
+    EXPECT_EQ(forwarder.HandleEvent(hostile), 0);
+    EXPECT_THAT(node.calls, IsEmpty());
+    EXPECT_THAT(trace.events, ElementsAre("connect", "begin 80000000",
+                                          "print FIX: Event of 65537 bytes ignored (longer than 65536)\n",
+                                          "connect", "begin 80000000",
+                                          "print FIX: Event of " + std::to_string(hostile.size())
+                                              + " bytes ignored (longer than 65536)\n"));
+
+    EXPECT_EQ(forwarder.HandleEvent(text), 0);  // at the limit: still handled
+    EXPECT_THAT(node.calls, ElementsAre("Ack SCADA1 T1"));
+    EXPECT_THAT(forwarder.m_OpenCallIds, IsEmpty());
+}
+
+// Call ids go to the server as UTF-8: bytes that are not valid UTF-8 are read
+// as Windows-1252. The server echoes what it received; the node must get the
+// bytes the call went out with.
+struct BusCallIdCase
+{
+    const char *name;
+    std::vector<std::string> openCalls;
+    std::string reported;                       // as it comes back from the bus
+    std::vector<std::string> acknowledgements;  // node calls made
+    std::vector<std::string> remaining;
+};
+
+class BusCallIdTest : public AcknowledgementTest, public ::testing::WithParamInterface<BusCallIdCase> {};
+
+TEST_P(BusCallIdTest, NodeGetsTheBytesTheCallWentOutWith)
+{
+    const BusCallIdCase &c = GetParam();
+    forwarder.m_OpenCallIds = c.openCalls;
+    node.databaseStatus = 1102;  // a write to a name the fake does not list fails
+    node.knownTagsOnly = true;
+    for (const std::string &call : {std::string("S|T\xC4"), std::string("S|T\xC3\x84"), std::string("S|\x80\xE9x")})
+        node.tags.insert(call);
+
+    forwarder.HandleEvent(CallSigned(c.reported));
+
+    EXPECT_THAT(node.calls, ElementsAreArray(c.acknowledgements));
+    EXPECT_THAT(forwarder.m_OpenCallIds, ElementsAreArray(c.remaining));
+}
+
+const BusCallIdCase kBusCallIdCases[] = {
+    {"Windows1252Entry", {"S|A", "S|T\xC4"}, "S|T\xC3\x84", {"Ack S T\xC4"}, {"S|A"}},
+    {"EuroAndAccent", {"S|\x80\xE9x"}, "S|\xE2\x82\xAC\xC3\xA9x", {"Ack S \x80\xE9x"}, {}},
+    {"Utf8EntryKeptAsItIs", {"S|T\xC3\x84"}, "S|T\xC3\x84", {"Ack S T\xC3\x84"}, {}},
+    {"EqualEntryWinsOverConvertedOne", {"S|T\xC4", "S|T\xC3\x84"}, "S|T\xC3\x84", {"Ack S T\xC3\x84"},
+     {"S|T\xC4"}},
+    // Not in the list (a call from before a restart): the name as received,
+    // and when the node does not hold it, the Windows-1252 form.
+    {"UnknownCallTriesBothForms", {}, "S|T\xC3\x84\xE2\x82\xAC", {"Ack S T\xC3\x84\xE2\x82\xAC", "Ack S T\xC4\x80"}, {}},
+    {"UnknownCallHeldAsReceived", {"S|A"}, "S|T\xC3\x84", {"Ack S T\xC3\x84"}, {"S|A"}},
+    {"NoWindows1252Form", {}, "S|\xE4\xB8\xAD", {"Ack S \xE4\xB8\xAD"}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(BusCallIds, BusCallIdTest, ::testing::ValuesIn(kBusCallIdCases), named_rows::RowName());
 
 TEST_F(AcknowledgementTest, SignedEventWritesItsDiagnosticLine)
 {

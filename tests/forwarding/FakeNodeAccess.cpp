@@ -51,6 +51,13 @@ bool FakeNodeAccess::IsAlarmAcknowledged(const std::string &node, const std::str
 bool FakeNodeAccess::AcknowledgeAlarm(const std::string &node, const std::string &tag)
 {
     calls.push_back("Ack " + node + " " + tag);
+    if (knownTagsOnly) {
+        const bool known = tags.count(node + "|" + tag) != 0;
+        lastStatus = known ? 0 : databaseStatus;
+        if (known)
+            acknowledged.insert(node + "|" + tag);
+        return known;
+    }
     lastStatus = databaseStatus;
     acknowledged.insert(node + "|" + tag);
     return databaseStatus == 0;

@@ -49,6 +49,10 @@ public:
     std::map<int, std::string> statusTexts;
     std::set<std::string> acknowledged;   // "node|tag" whose B_NALM reads 0
     std::map<std::string, int> tagTypes;  // "node|tag" -> type
+    // With knownTagsOnly, writes succeed only for these "node|tag" names; the
+    // others fail with databaseStatus.
+    bool knownTagsOnly = false;
+    std::set<std::string> tags;
     std::string dllVersions = "EDA.DLL 1.0";
 
     // Record

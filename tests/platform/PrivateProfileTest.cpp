@@ -105,9 +105,12 @@ TEST_F(PrivateProfileTest, WriteLeavesNoTemporaryFiles)
 {
     ASSERT_TRUE(PrivateProfileWriteString("S", "k", "1", m_path));
     ASSERT_TRUE(PrivateProfileWriteString("S", "k", "2", m_path));
+    // Beside the profile only the lock file that writers share stays.
     int entries = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(m_dir.Path()))
-        ++entries;
+    for (const auto &entry : std::filesystem::directory_iterator(m_dir.Path())) {
+        if (entry.path().filename() != ".quorvel.cfg.lock")
+            ++entries;
+    }
     EXPECT_EQ(entries, 1);
 }
 

@@ -93,11 +93,11 @@ TEST(ProfileCrashTest, KilledWriterLeavesOldOrNewFile)
     EXPECT_GT(lastCounter, 0);
 
     // A writer killed mid-write may leave its hidden temporary file; nothing
-    // else appears beside the profile.
+    // else appears beside the profile but the lock file that writers share.
     int leftovers = 0;
     for (const auto &entry : std::filesystem::directory_iterator(dir.Path())) {
         const std::string name = entry.path().filename().string();
-        if (name == "quorvel.cfg")
+        if (name == "quorvel.cfg" || name == ".quorvel.cfg.lock")
             continue;
         EXPECT_EQ(name.rfind(".quorvel.cfg.tmp", 0), 0u) << name;
         ++leftovers;

@@ -1,0 +1,127 @@
+// A flood of alarms that the paging server never acknowledges, through the
+// whole program: one alarm for each of N tags waits in the queue, the program
+// forwards them (ten a tick, a tick a second) and keeps every call open. The
+// drain rate must stay near ten items a second however many calls are open.
+// N is 2,000 by default (about three and a half minutes); QUORVEL_FLOOD_ITEMS
+// sets it (a short run with 300, the full run with 10000).
+#include "sim/ifix/NodeStore.h"
+#include "tests/e2e/QuorvelWorld.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0;
+    unsigned long long stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stoull(field);
+        if (i == 15) {
+            stime = std::stoull(field);
+            break;
+        }
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::string DatabasePath(const QuorvelWorld &world)
+{
+    for (const std::string &entry : world.Environment()) {
+        if (entry.rfind("QUORVEL_FIXSIM_DB=", 0) == 0)
+            return entry.substr(18);
+    }
+    return {};
+}
+
+int QueueItems(fixsim::NodeStore &store)
+{
+    for (const fixsim::QueueRow &row : store.Queues()) {
+        if (row.display.find("AlarmUserQueue1") != std::string::npos)
+            return row.items;
+    }
+    return -1;
+}
+
+} // namespace
+
+int main()
+{
+    const char *itemsText = std::getenv("QUORVEL_FLOOD_ITEMS");
+    const int items = itemsText != nullptr && std::atoi(itemsText) > 0 ? std::atoi(itemsText) : 2000;
+
+    WorldOptions options;
+    options.programArguments = {};
+    options.profile = {{"Messages", {{"AddNode", "1"}, {"AddTag", "1"}}},
+                       {"Signing", {{"SignFixToNorv", "1"}, {"SignNorvToFix", "1"}}}};
+    QuorvelWorld world(options);
+
+    fixsim::NodeStore store;
+    store.OpenForAdmin(DatabasePath(world));
+    for (int i = 0; i < items; ++i) {
+        const std::string tag = "FLOOD_" + std::to_string(100000 + i);
+        store.AddTag("SCADA1", tag, 2);
+        fixsim::QueueItem item;
+        item.node = "SCADA1";
+        item.tag = tag;
+        item.text = "Flood " + std::to_string(i);
+        item.areaNames = {"Norvicaster.Team1"};
+        item.areaCount = 1;
+        store.Raise(fixsim::QueueRef::Parse("AlarmUserQueue1"), item);
+    }
+
+    world.StartProgram();
+    if (!WaitUntil([&] { return QueueItems(store) < items; }, 30s)) {
+        std::fprintf(stderr, "the program took nothing from the queue:\n%s", world.Transcript().c_str());
+        return 1;
+    }
+    const auto start = Clock::now();
+    const int startLeft = QueueItems(store);
+    const double startCpu = CpuSeconds(world.Program().Pid());
+    std::printf("%-10s %-10s %-14s\n", "seconds", "left", "items/s since last");
+    auto last = start;
+    int lastLeft = startLeft;
+    const auto limit = std::chrono::seconds(items / 5 + 60);  // twice the design time and a minute
+    int left = startLeft;
+    while (left > 0 && Clock::now() - start < limit) {
+        std::this_thread::sleep_for(250ms);
+        left = QueueItems(store);
+        const auto now = Clock::now();
+        const double interval = std::chrono::duration<double>(now - last).count();
+        if (interval < 10 && left > 0)
+            continue;
+        std::printf("%-10.0f %-10d %-14.2f\n", std::chrono::duration<double>(now - start).count(), left,
+                    (lastLeft - left) / interval);
+        std::fflush(stdout);
+        last = now;
+        lastLeft = left;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = CpuSeconds(world.Program().Pid()) - startCpu;
+    if (left > 0) {
+        std::printf("not drained: %d of %d items left after %.0f s\n", left, items, seconds);
+        return 1;
+    }
+    const double rate = startLeft / seconds;
+    std::printf("%-52s %14s\n", "Flood through the whole program", "value");
+    std::printf("%-52s %14d\n", "items (one per tag, never acknowledged)", items);
+    std::printf("%-52s %14.1f\n", "drain time, s", seconds);
+    std::printf("%-52s %14.2f\n", "drain rate, items/s", rate);
+    std::printf("%-52s %14.1f\n", "rate against the design's 10 items/s, percent", rate * 10);
+    std::printf("%-52s %14.1f\n", "program CPU while draining, s", cpu);
+    return 0;
+}

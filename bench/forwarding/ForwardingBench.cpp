@@ -1,0 +1,110 @@
+// The forwarding of one alarm record while many calls are open and never
+// acknowledged, with a node that counts its reads (each one a network round
+// trip on a real node) and answers at once.
+#include "forwarding/AlarmForwarder.h"
+#include "forwarding/NodeAccess.h"
+#include "forwarding/TraceOutput.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+class CountingNode : public INodeAccess
+{
+public:
+    bool LoadFixLibraries() override { return true; }
+    void UnloadFixLibraries() override {}
+    std::string GetFixVersionText() override { return {}; }
+    int GetLastFixStatus() override { return 0; }
+    std::string GetFixStatusText() override { return {}; }
+    void SetAlarmQueue(const std::string &) override {}
+    bool ReadAlarmQueue(CFixMessageArray &) override { return false; }
+    bool IsAlarmAcknowledged(const std::string &, const std::string &) override
+    {
+        ++reads;
+        return false;
+    }
+    bool AcknowledgeAlarm(const std::string &, const std::string &) override { return true; }
+    int FindTagType(const std::string &, const std::string &) override { return 2; }
+    std::string GetFixDllVersions() override { return {}; }
+
+    long long reads = 0;
+};
+
+class NullTrace : public ITraceOutput
+{
+public:
+    std::uint32_t Connect() override { return 0; }
+    void BeginLine(std::uint32_t) override {}
+    void Print(const std::string &) override {}
+};
+
+class Forwarder : public CAlarmForwarder
+{
+public:
+    using CAlarmForwarder::CAlarmForwarder;
+    void SendServerCommand(const std::string &text) override { benchmark::DoNotOptimize(text.data()); }
+};
+
+std::string Tag(long long i) { return "TAG_" + std::to_string(100000 + i); }
+
+// Open calls as many as the argument; each record is a new alarm of a tag
+// whose call is already open (so the list keeps its length).
+void BM_ForwardRecordWithOpenCalls(benchmark::State &state)
+{
+    CountingNode node;
+    NullTrace trace;
+    Forwarder forwarder(node, trace);
+    forwarder.SignFixToNorv = 1;
+    forwarder.SignNorvToFix = 1;
+    forwarder.AddNode = 1;
+    forwarder.AddTag = 1;
+    forwarder.TxtComming = "KOMMT";
+    const long long open = state.range(0);
+    for (long long i = 0; i < open; ++i)
+        forwarder.m_OpenCallIds.push_back("SCADA1|" + Tag(i));
+
+    long long record = 0;
+    for (auto _ : state) {
+        CFixMessage msg;
+        msg.m_bComming = true;
+        msg.m_strArea = "Norvicaster.Team1";
+        msg.m_strNode = "SCADA1";
+        msg.m_strTag = Tag(record++ % open);
+        msg.m_strText = "Level high";
+        msg.m_nPriority = 3;
+        forwarder.ForwardFixMessage(msg);
+    }
+    state.counters["node_reads_per_record"] =
+        benchmark::Counter(static_cast<double>(node.reads), benchmark::Counter::kAvgIterations);
+    state.counters["open_calls"] = static_cast<double>(forwarder.m_OpenCallIds.size());
+}
+BENCHMARK(BM_ForwardRecordWithOpenCalls)->Arg(1)->Arg(8)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// A CallSigned event while many calls are open: the matcher, the look-up of
+// the open call and its removal.
+void BM_CallSignedEventWithOpenCalls(benchmark::State &state)
+{
+    CountingNode node;
+    NullTrace trace;
+    Forwarder forwarder(node, trace);
+    forwarder.SignNorvToFix = 1;
+    const long long open = state.range(0);
+    for (long long i = 0; i < open; ++i)
+        forwarder.m_OpenCallIds.push_back("SCADA1|" + Tag(i));
+    long long record = 0;
+    for (auto _ : state) {
+        const std::string id = "SCADA1|" + Tag(record++ % open);
+        forwarder.HandleEvent("[CallSigned(\"Smith\",\"12:00\",\"" + id + "\")]");
+        state.PauseTiming();
+        forwarder.m_OpenCallIds.push_back(id);  // open again for the next round
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CallSignedEventWithOpenCalls)->Arg(10)->Arg(10000);
+
+} // namespace
+
+BENCHMARK_MAIN();

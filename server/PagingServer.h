@@ -61,4 +61,8 @@ class IPagingServerFactory
 public:
     virtual ~IPagingServerFactory() = default;
     virtual HRESULT Create(std::unique_ptr<IPagingServer> &server) = 0;
+    // The same creation while the program runs, when the server it had has
+    // gone or none could be made before: a poll tick waits for it, so the
+    // whole creation may take no longer than one command may wait.
+    virtual HRESULT CreateAgain(std::unique_ptr<IPagingServer> &server) { return Create(server); }
 };

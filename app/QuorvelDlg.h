@@ -85,6 +85,8 @@ private:
     // At a poll tick: tries to create the server when there is none and the
     // retry is due.
     void RetryServerIfDue();
+    // Not yet made anew in this tick, and not shutting down.
+    bool MayCreateServerNow() const;
     // Creates the server anew (at most once per tick), advising the sink
     // again. True when there is a server afterwards.
     bool RecreateServer();

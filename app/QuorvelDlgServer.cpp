@@ -20,11 +20,19 @@ HRESULT CQuorvelDlg::CreateServer()
     return result;
 }
 
+bool CQuorvelDlg::MayCreateServerNow() const
+{
+    return !m_bServerCreatedThisTick && !m_bClosing && m_bSetUp;
+}
+
 void CQuorvelDlg::SendServerCommand(const std::string &text)
 {
     if (!m_pServer) {
-        ReportServerMissing(text);
-        return;
+        // A server that came up since the last look gets this command.
+        if (!MayCreateServerNow() || !RecreateServer()) {
+            ReportServerMissing(text);
+            return;
+        }
     }
     try {
         m_pServer->Command(text);  // the reply is not used
@@ -32,7 +40,7 @@ void CQuorvelDlg::SendServerCommand(const std::string &text)
     } catch (const CComError &error) {
         // A server that is gone is not coming back under the name it had:
         // make it anew and hand it the same command, once.
-        if (error.Error() != RPC_E_DISCONNECTED || m_bServerCreatedThisTick || m_bClosing || !m_bSetUp) {
+        if (error.Error() != RPC_E_DISCONNECTED || !MayCreateServerNow()) {
             ReportCommandFailed(error.Error(), text);
             return;
         }

@@ -163,6 +163,21 @@ TEST_F(ServerRecoveryTest, AlarmWhileThereIsNoServerIsReadTranslatedAndReported)
     EXPECT_EQ(Status(), FormatServerNotFound(REGDB_E_CLASSNOTREG));
 }
 
+TEST_F(ServerRecoveryTest, ServerThatCameUpBetweenLooksGetsTheCommandThatFoundNone)
+{
+    servers.createResult = REGDB_E_CLASSNOTREG;
+    Open();
+    host.Advance(1100);  // detection and the first poll tick's look
+    ASSERT_EQ(servers.creations, 2);
+    servers.createResult = S_OK;
+    node.AddItem({Alarm("T1")});
+
+    host.Advance(1000);
+
+    EXPECT_EQ(servers.creations, 3);
+    EXPECT_THAT(servers.log, ElementsAre("advise", AllOf(StartsWith("command [send2("), HasSubstr("SCADA1|T1"))));
+}
+
 TEST_F(ServerRecoveryTest, FailingCommandOfAPresentServerIsReportedAndTheServerKept)
 {
     OpenDetected();

@@ -9,8 +9,11 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +58,7 @@ CPrivateBus::CPrivateBus(const PrivateBusOptions &options)
 CPrivateBus::~CPrivateBus()
 {
     StopSim();
+    EndActivatedServer();
     for (const QString &name : m_connectionNames)
         QDBusConnection::disconnectFromBus(name);
     if (m_daemon.state() != QProcess::NotRunning) {
@@ -99,6 +103,29 @@ bool CPrivateBus::Start(const PrivateBusOptions &options)
 bool CPrivateBus::IsRunning() const
 {
     return !m_strAddress.isEmpty() && m_daemon.state() == QProcess::Running;
+}
+
+void CPrivateBus::EndActivatedServer()
+{
+    if (m_daemon.state() == QProcess::NotRunning)
+        return;
+    // A server the bus started lives on after the bus has gone.
+    QDBusConnection connection = Connect();
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    const QDBusMessage reply =
+        connection.call(QDBusMessage(call) << QStringLiteral("com.norvicaster.Server"), QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return;
+    const auto pid = static_cast<pid_t>(reply.arguments().constFirst().toUInt());
+    if (pid <= 0 || pid == ::getpid())
+        return;
+    ::kill(pid, SIGTERM);
+    for (int waited = 0; waited < 100 && ::kill(pid, 0) == 0; ++waited)
+        QThread::msleep(50);
+    if (::kill(pid, 0) == 0)
+        ::kill(pid, SIGKILL);
 }
 
 QDBusConnection CPrivateBus::Connect()

@@ -63,6 +63,8 @@ public:
 
 private:
     bool Start(const PrivateBusOptions &options);
+    // Ends the server the bus itself started by activation, if one runs.
+    void EndActivatedServer();
 
     QTemporaryDir m_dir;
     QProcess m_daemon;

@@ -46,7 +46,8 @@ class IPagingServer
 {
 public:
     virtual ~IPagingServer() = default;
-    // Hands one command to the server and returns its reply. A failing
+    // Hands one command to the server. The program never uses the reply: an
+    // implementation may free it unread and return an empty text. A failing
     // command throws CComError.
     virtual std::string Command(const std::string &text) = 0;
     // Connects a sink to the server's events; the cookie revokes it.

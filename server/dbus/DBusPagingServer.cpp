@@ -54,8 +54,7 @@ std::string CDBusPagingServer::Command(const std::string &text)
     PurgeRetiredSinks();
     // The reply is not used: it is dropped here, without a copy of it, so a
     // huge one costs memory only for as long as the bus library holds it.
-    const bool answered = CallAndNoteAnswer(
-        QStringLiteral("Command"), {QString::fromStdString(ToValidUtf8(text))}, [](const QDBusMessage &) {});
+    const bool answered = CallAndNoteAnswer(QStringLiteral("Command"), {QString::fromStdString(ToValidUtf8(text))});
     if (!answered)
         throw CComError(m_lastError.hr, m_lastError.description);
     return {};
@@ -110,32 +109,25 @@ HRESULT CDBusPagingServer::Unadvise(std::uint32_t cookie)
     m_sinks.erase(found);
 
     // A server that has let a command time out gets the short wait here too.
-    const bool answered =
-        CallAndNoteAnswer(QStringLiteral("Unadvise"), {QVariant::fromValue(cookie)}, [](const QDBusMessage &) {});
+    const bool answered = CallAndNoteAnswer(QStringLiteral("Unadvise"), {QVariant::fromValue(cookie)});
     PurgeRetiredSinks();
     return answered ? S_OK : m_lastError.hr;
 }
 
-bool CDBusPagingServer::CallAndNoteAnswer(const QString &method, const QVariantList &arguments,
-                                          const std::function<void(const QDBusMessage &)> &onReply)
+bool CDBusPagingServer::CallAndNoteAnswer(const QString &method, const QVariantList &arguments)
 {
-    bool answered = false;
-    {
-        const QDBusMessage reply = CallServer(
-            method, arguments, m_bUnresponsive ? m_timeouts.unresponsiveMs : m_timeouts.commandMs);
-        answered = reply.type() == QDBusMessage::ReplyMessage;
-        if (answered) {
-            onReply(reply);
-        } else {
-            if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
-                || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
-                m_bUnresponsive = true;
-            m_lastError = {ErrorToHResult(reply), Describe(method, reply)};
-        }
-    }
-    if (answered)
+    // The reply is dropped unread when this returns.
+    const QDBusMessage reply =
+        CallServer(method, arguments, m_bUnresponsive ? m_timeouts.unresponsiveMs : m_timeouts.commandMs);
+    if (reply.type() == QDBusMessage::ReplyMessage) {
         m_bUnresponsive = false;
-    return answered;
+        return true;
+    }
+    if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+        || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+        m_bUnresponsive = true;
+    m_lastError = {ErrorToHResult(reply), Describe(method, reply)};
+    return false;
 }
 
 QDBusMessage CDBusPagingServer::CallServer(const QString &method, const QVariantList &arguments,

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QVariantList>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <map>
 #include <memory>
@@ -56,10 +55,9 @@ private:
     };
 
     // Calls the server with the wait that suits it now (short once it has
-    // let a call time out) and notes whether it answered in time. onReply
-    // sees the reply; the failure is left in m_lastError.
-    bool CallAndNoteAnswer(const QString &method, const QVariantList &arguments,
-                           const std::function<void(const QDBusMessage &)> &onReply);
+    // let a call time out) and notes whether it answered in time; the reply
+    // is dropped unread, a failure is left in m_lastError.
+    bool CallAndNoteAnswer(const QString &method, const QVariantList &arguments);
     QDBusMessage CallServer(const QString &method, const QVariantList &arguments, int timeoutMs);
     HRESULT ErrorToHResult(const QDBusMessage &reply);
     bool IsOwnerConnected();

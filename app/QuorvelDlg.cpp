@@ -76,6 +76,7 @@ bool CQuorvelDlg::OnInitDialog()
 {
     LoadSettings();
     const HRESULT created = CreateServer();
+    m_hrServerStatus = created;
     UpdateData(false);
     if (!m_pServer)
         SetStatusText(FormatServerNotFound(created));
@@ -112,7 +113,7 @@ void CQuorvelDlg::OnSysCommand(unsigned command)
         m_pHost->ShowAbout(StripExtension(m_strProgramPath) + ".EXE", "");
         return;
     case IDM_QUIT:
-        m_pHost->EndDialog(IDCANCEL);
+        EndWithCancel();
         return;
     case IDM_DLL_VERSIONS:
         m_pHost->MessageBox(m_node.GetFixDllVersions());
@@ -130,6 +131,12 @@ void CQuorvelDlg::OnCancelCommand(bool fromKeyPress)
 {
     if (fromKeyPress)
         return;
+    EndWithCancel();
+}
+
+void CQuorvelDlg::EndWithCancel()
+{
+    m_bClosing = true;
     m_pHost->EndDialog(IDCANCEL);
 }
 

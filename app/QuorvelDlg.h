@@ -67,6 +67,9 @@ public:
     static constexpr int kStartTimer = 1;
     static constexpr int kPollTimer = 2;
     static constexpr unsigned kFirstStartPeriod = 100;
+    // While there is no server, creation is tried again at every this many
+    // poll ticks (a tick starts a second after the previous one ended).
+    static constexpr int kServerRetryTicks = 10;
 
     int m_nTimer = 0;  // the running timer: 0 none, kStartTimer or kPollTimer
     std::string m_strProfilePath;
@@ -77,6 +80,19 @@ private:
     void ApplyConditionTextEnabling();
     void ApplySignModeEnabling();
     void SetStatusText(const std::string &text);
+    // Ends the dialog; the poll tick then takes no further item.
+    void EndWithCancel();
+    // At a poll tick: tries to create the server when there is none and the
+    // retry is due.
+    void RetryServerIfDue();
+    // Not yet made anew in this tick, and not shutting down.
+    bool MayCreateServerNow() const;
+    // Creates the server anew (at most once per tick), advising the sink
+    // again. True when there is a server afterwards.
+    bool RecreateServer();
+    void ReportServerMissing(const std::string &command);
+    void ReportCommandFailed(HRESULT hr, const std::string &command);
+    void WriteServerLine(const std::string &text);
     void StartTimer(int id, unsigned milliseconds);
     void PollAlarmQueue();
     void SaveMessagesText(const char *key, std::string &value, bool trim);
@@ -88,6 +104,14 @@ private:
     std::string m_strProgramPath;
     bool m_bFillingControls = false;
     bool m_bSetUp = false;
+    // A close request has ended the dialog.
+    bool m_bClosing = false;
+    // The status of the last creation of the server.
+    HRESULT m_hrServerStatus = S_OK;
+    bool m_bServerCreatedThisTick = false;
+    // Poll ticks until the next try while there is no server; 0 at the
+    // first poll tick, so a server that came up meanwhile is found at once.
+    int m_nTicksUntilServerRetry = 0;
 
     // The sink outlives the server reference, which may still point at it.
     std::unique_ptr<CNorvEvSink> m_pEventSink;

@@ -50,6 +50,8 @@ void CQuorvelDlg::OnTimer(int id)
         return;
     }
 
+    m_bServerCreatedThisTick = false;
+    RetryServerIfDue();
     PollAlarmQueue();
     StartTimer(kPollTimer, kSecond);
 }
@@ -58,6 +60,10 @@ void CQuorvelDlg::PollAlarmQueue()
 {
     CFixMessageArray messages;
     for (int read = 0; read < kReadsPerTick; ++read) {
+        // After a close request nothing more is taken from the queue; what
+        // was taken is still forwarded.
+        if (m_bClosing)
+            break;
         const int first = messages.GetSize();
         if (!m_node.ReadAlarmQueue(messages))
             break;

@@ -1,5 +1,11 @@
-// The main window's link to the paging server.
+// The main window's link to the paging server. A server that has gone is
+// created anew, and while there is none the status line and the trace say
+// so: an alarm must never be lost without anyone seeing it.
 #include "app/QuorvelDlg.h"
+
+#include "forwarding/NodeAccess.h"
+#include "server/ServerStatusText.h"
+#include "util/TextHelpers.h"
 
 HRESULT CQuorvelDlg::CreateServer()
 {
@@ -14,19 +20,104 @@ HRESULT CQuorvelDlg::CreateServer()
     return result;
 }
 
+bool CQuorvelDlg::MayCreateServerNow() const
+{
+    return !m_bServerCreatedThisTick && !m_bClosing && m_bSetUp;
+}
+
 void CQuorvelDlg::SendServerCommand(const std::string &text)
 {
-    if (!m_pServer)
-        return;
+    if (!m_pServer) {
+        // A server that came up since the last look gets this command.
+        if (!MayCreateServerNow() || !RecreateServer()) {
+            ReportServerMissing(text);
+            return;
+        }
+    }
     try {
         m_pServer->Command(text);  // the reply is not used
-    } catch (const CComError &) {
-        // Contained: the caller goes on as if the command had been handed
-        // over, and the poll cycle keeps its pace.
+        return;
+    } catch (const CComError &error) {
+        // A server that is gone is not coming back under the name it had:
+        // make it anew and hand it the same command, once.
+        if (error.Error() != RPC_E_DISCONNECTED || !MayCreateServerNow()) {
+            ReportCommandFailed(error.Error(), text);
+            return;
+        }
+    }
+    if (!RecreateServer()) {
+        ReportServerMissing(text);
+        return;
+    }
+    try {
+        m_pServer->Command(text);
+    } catch (const CComError &error) {
+        ReportCommandFailed(error.Error(), text);
     }
 }
 
 void CQuorvelDlg::ReleaseServer() { m_pServer.reset(); }
+
+void CQuorvelDlg::RetryServerIfDue()
+{
+    if (m_pServer || m_bClosing)
+        return;
+    if (m_nTicksUntilServerRetry > 0) {
+        --m_nTicksUntilServerRetry;
+        return;
+    }
+    RecreateServer();
+}
+
+bool CQuorvelDlg::RecreateServer()
+{
+    m_bServerCreatedThisTick = true;
+    // The connection belongs to the old server; revoking it at a server that
+    // has gone fails at once.
+    if (m_pEventSink)
+        m_pEventSink->Disconnect();
+    m_pServer.reset();
+
+    std::unique_ptr<IPagingServer> server;
+    HRESULT result = m_serverFactory.CreateAgain(server);
+    if (SUCCEEDED(result) && !server)
+        result = E_FAIL;
+    m_hrServerStatus = result;
+    if (FAILED(result)) {
+        m_nTicksUntilServerRetry = kServerRetryTicks - 1;
+        const std::string text = FormatServerNotFound(result);
+        WriteServerLine("NORV: " + text + "\n");
+        SetStatusText(text);
+        return false;
+    }
+    m_pServer = std::move(server);
+    if (m_pEventSink)
+        m_pEventSink->Connect(this);
+    WriteServerLine("NORV: server created\n");
+    // What the status line shows while all is well.
+    SetStatusText(m_node.GetFixVersionText());
+    return true;
+}
+
+void CQuorvelDlg::ReportServerMissing(const std::string &command)
+{
+    const std::string text = FormatServerNotFound(m_hrServerStatus);
+    WriteServerLine("NORV: " + text + " - not handed over: " + command + "\n");
+    if (m_bSetUp)
+        SetStatusText(text);
+}
+
+void CQuorvelDlg::ReportCommandFailed(HRESULT hr, const std::string &command)
+{
+    const std::string text = FormatServerCommandFailed(hr);
+    WriteServerLine("NORV: " + text + ": " + command + "\n");
+    if (m_bSetUp)
+        SetStatusText(text);
+}
+
+// Written whatever the diagnostics switch says: a command that did not reach
+// the server may be an alarm nobody is paged for.
+void CQuorvelDlg::WriteServerLine(const std::string &text) { WriteDiagnosticLines({text}); }
 
 IPagingServer *CQuorvelDlg::GetServer() { return m_pServer.get(); }
 

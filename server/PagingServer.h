@@ -46,7 +46,8 @@ class IPagingServer
 {
 public:
     virtual ~IPagingServer() = default;
-    // Hands one command to the server and returns its reply. A failing
+    // Hands one command to the server. The program never uses the reply: an
+    // implementation may free it unread and return an empty text. A failing
     // command throws CComError.
     virtual std::string Command(const std::string &text) = 0;
     // Connects a sink to the server's events; the cookie revokes it.
@@ -61,4 +62,8 @@ class IPagingServerFactory
 public:
     virtual ~IPagingServerFactory() = default;
     virtual HRESULT Create(std::unique_ptr<IPagingServer> &server) = 0;
+    // The same creation while the program runs, when the server it had has
+    // gone or none could be made before: a poll tick waits for it, so the
+    // whole creation may take no longer than one command may wait.
+    virtual HRESULT CreateAgain(std::unique_ptr<IPagingServer> &server) { return Create(server); }
 };

@@ -5,9 +5,22 @@
 
 #include <cstdint>
 
-std::string FormatServerNotFound(HRESULT hr)
+namespace {
+
+std::string WithStatus(const std::string &text, HRESULT hr)
 {
     const auto code = static_cast<std::uint32_t>(hr);
-    return FormatResourceString(IDS_SERVER_NOT_FOUND)
-        + FormatString(" (0x%08lX) ", static_cast<unsigned long>(code)) + GetSystemErrorText(code);
+    return text + FormatString(" (0x%08lX) ", static_cast<unsigned long>(code)) + GetSystemErrorText(code);
+}
+
+} // namespace
+
+std::string FormatServerNotFound(HRESULT hr)
+{
+    return WithStatus(FormatResourceString(IDS_SERVER_NOT_FOUND), hr);
+}
+
+std::string FormatServerCommandFailed(HRESULT hr)
+{
+    return WithStatus("Norvicaster-Befehl fehlgeschlagen", hr);
 }

@@ -23,10 +23,15 @@ public:
     {
         // Signals are delivered through the event loop, and the first loop
         // runs once the window is there.
+        // The first close signal starts the orderly shut-down; the copy
+        // stops answering later starts at once, so they wait for it to end
+        // and take over. A second signal while that runs ends the process.
         CTerminationSignals termination([this](int) {
+            m_instance.StopAnswering();
             if (m_pHost != nullptr)
                 m_pHost->RequestClose();
         });
+        termination.EndAtOnceOnSecondSignal();
 
         CQtDialogHost host(dialog, nullptr);
         if (!host.IsBuilt())

@@ -5,9 +5,12 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -22,6 +25,10 @@ constexpr int kConnectionTimeoutMs = 5000;
 // has passed altogether.
 constexpr int kHandOverMs = 5000;
 constexpr unsigned long kConnectRetryMs = 50;
+// Once the hand-over time is over, a start waits for a copy that holds the
+// lock without answering, looking again at this pace.
+constexpr unsigned long kWaitForEndMs = 200;
+constexpr int kLateRequestMs = 200;
 
 QString FileInDirectory(const QString &directory, const char *extension)
 {
@@ -80,20 +87,47 @@ CSingleInstance::Claim CSingleInstance::ClaimInstance()
         std::fprintf(stderr, "quorvel: cannot create %s; more than one copy may run\n", qPrintable(LockPath()));
         return Claim::Unguarded;
     }
-    const QDeadlineTimer deadline(kHandOverMs);
-    while (!deadline.hasExpired()) {
-        const int remaining = static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
+    const QDeadlineTimer patience(kHandOverMs);
+    bool toldWaiting = false;
+    for (;;) {
+        const int remaining =
+            patience.hasExpired() ? kLateRequestMs : static_cast<int>(std::max<qint64>(1, patience.remainingTime()));
         if (!Request(SocketPath(), QStringLiteral("SHOW"), remaining).isEmpty())
             return Claim::HandedOver;
         // A copy that is ending no longer answers; once it is gone its lock
         // is free.
         if (m_pLock->tryLock(0))
             return BecomeFirst();
-        QThread::msleep(kConnectRetryMs);
+        if (!patience.hasExpired()) {
+            QThread::msleep(kConnectRetryMs);
+            continue;
+        }
+        // The holder may take long to end (a server that does not answer its
+        // goodbye): wait for it as long as it lives, so that one copy runs
+        // afterwards. A holder that cannot be told apart from a live one is
+        // trusted to be one.
+        if (!LockHolderLives()) {
+            std::fprintf(stderr, "quorvel: another copy is running but does not answer\n");
+            return Claim::HandedOver;
+        }
+        if (!toldWaiting) {
+            std::fprintf(stderr, "quorvel: another copy is running but does not answer; waiting for it to end\n");
+            toldWaiting = true;
+        }
+        QThread::msleep(kWaitForEndMs);
     }
-    // The lock is held by a live copy that does not answer: still only one.
-    std::fprintf(stderr, "quorvel: another copy is running but does not answer\n");
-    return Claim::HandedOver;
+}
+
+bool CSingleInstance::LockHolderLives() const
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!m_pLock->getLockInfo(&pid, &host, &application) || pid <= 0)
+        return false;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 CSingleInstance::Claim CSingleInstance::BecomeFirst()

@@ -3,7 +3,9 @@
 // file and listens on a local socket, both in the user's runtime directory;
 // a later start finds the lock held, asks the first copy over the socket to
 // show, restore and raise its window, and ends. A lock left behind by a copy
-// that crashed belongs to a dead process and is taken over.
+// that crashed belongs to a dead process and is taken over. A copy that is
+// ending stops answering; a start made meanwhile waits for as long as that
+// copy lives and then takes over.
 //
 // The socket speaks one line each way:
 //   "SHOW"  -> the first copy brings its window forward; answer "OK"
@@ -58,6 +60,8 @@ public:
 
 private:
     Claim BecomeFirst();
+    // The process named in the lock file runs on this machine.
+    bool LockHolderLives() const;
     void ServeConnection(QLocalSocket *socket);
     QString Answer(const QString &request);
 

@@ -22,6 +22,12 @@ public:
     // Whether the handlers are in place (only one object can hold them).
     bool IsInstalled() const { return m_bInstalled; }
 
+    // From now on a signal that comes while an earlier one is still being
+    // handled ends the process at once, from inside the signal handler,
+    // with exit code 128 + signal and a line on stderr: the orderly
+    // shut-down may be stuck in a call that nothing can bound.
+    void EndAtOnceOnSecondSignal();
+
 private:
     void ReadPipe();
 

@@ -52,19 +52,12 @@ CDBusPagingServer::~CDBusPagingServer()
 std::string CDBusPagingServer::Command(const std::string &text)
 {
     PurgeRetiredSinks();
-    const QDBusMessage reply =
-        CallServer(QStringLiteral("Command"), {QString::fromStdString(ToValidUtf8(text))},
-                   m_bUnresponsive ? m_timeouts.unresponsiveMs : m_timeouts.commandMs);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
-            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
-            m_bUnresponsive = true;
-        throw CComError(ErrorToHResult(reply), Describe(QStringLiteral("Command"), reply));
-    }
-    m_bUnresponsive = false;
-    if (reply.arguments().isEmpty())
-        return {};
-    return reply.arguments().constFirst().toString().toStdString();
+    // The reply is not used: it is dropped here, without a copy of it, so a
+    // huge one costs memory only for as long as the bus library holds it.
+    const bool answered = CallAndNoteAnswer(QStringLiteral("Command"), {QString::fromStdString(ToValidUtf8(text))});
+    if (!answered)
+        throw CComError(m_lastError.hr, m_lastError.description);
+    return {};
 }
 
 HRESULT CDBusPagingServer::Advise(IServerEvents *sink, std::uint32_t *cookie)
@@ -115,12 +108,26 @@ HRESULT CDBusPagingServer::Unadvise(std::uint32_t cookie)
     TakeOffBus(found->second.strPath, std::move(found->second.pObject));
     m_sinks.erase(found);
 
-    const QDBusMessage reply = CallServer(QStringLiteral("Unadvise"), {QVariant::fromValue(cookie)},
-                                          m_timeouts.commandMs);
+    // A server that has let a command time out gets the short wait here too.
+    const bool answered = CallAndNoteAnswer(QStringLiteral("Unadvise"), {QVariant::fromValue(cookie)});
     PurgeRetiredSinks();
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return ErrorToHResult(reply);
-    return S_OK;
+    return answered ? S_OK : m_lastError.hr;
+}
+
+bool CDBusPagingServer::CallAndNoteAnswer(const QString &method, const QVariantList &arguments)
+{
+    // The reply is dropped unread when this returns.
+    const QDBusMessage reply =
+        CallServer(method, arguments, m_bUnresponsive ? m_timeouts.unresponsiveMs : m_timeouts.commandMs);
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        m_bUnresponsive = false;
+        return true;
+    }
+    if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+        || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+        m_bUnresponsive = true;
+    m_lastError = {ErrorToHResult(reply), Describe(method, reply)};
+    return false;
 }
 
 QDBusMessage CDBusPagingServer::CallServer(const QString &method, const QVariantList &arguments,

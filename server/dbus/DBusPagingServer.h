@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariantList>
 #include <cstdint>
+#include <string>
 #include <map>
 #include <memory>
 #include <vector>
@@ -27,7 +28,8 @@ public:
     CDBusPagingServer &operator=(const CDBusPagingServer &) = delete;
 
     // Waits for the reply in a nested event loop (server events are let in).
-    // Throws CComError: RPC_E_DISCONNECTED when the server is gone, E_FAIL
+    // The reply is freed unread (the program never uses it): the result is
+    // always empty. Throws CComError: RPC_E_DISCONNECTED when the server is gone, E_FAIL
     // for an error reply or a time-out.
     std::string Command(const std::string &text) override;
     // Puts a sink object on the bus that only this server may call, and
@@ -46,6 +48,16 @@ private:
         std::unique_ptr<CDBusEventSink> pObject;
     };
 
+    struct CallError
+    {
+        HRESULT hr = E_FAIL;
+        std::string description;
+    };
+
+    // Calls the server with the wait that suits it now (short once it has
+    // let a call time out) and notes whether it answered in time; the reply
+    // is dropped unread, a failure is left in m_lastError.
+    bool CallAndNoteAnswer(const QString &method, const QVariantList &arguments);
     QDBusMessage CallServer(const QString &method, const QVariantList &arguments, int timeoutMs);
     HRESULT ErrorToHResult(const QDBusMessage &reply);
     bool IsOwnerConnected();
@@ -59,6 +71,7 @@ private:
     DBusServerTimeouts m_timeouts;
     // A command timed out and none has been answered in time since.
     bool m_bUnresponsive = false;
+    CallError m_lastError;
     unsigned m_nNextSinkNumber = 1;
     std::map<std::uint32_t, Sink> m_sinks;
     // Sinks taken off the bus, kept until no call of theirs is still running.

@@ -5,6 +5,7 @@
 #include "server/dbus/DBusPagingServer.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <QXmlStreamReader>
 
 namespace {
@@ -33,6 +34,14 @@ bool ListsInterface(const QString &xml, const QString &interfaceName)
     return false;
 }
 
+// A step's own time-out, cut to what is left of the whole creation's.
+int Within(int stepMs, const QDeadlineTimer &deadline)
+{
+    if (deadline.isForever())
+        return stepMs;
+    return static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, stepMs));
+}
+
 } // namespace
 
 CDBusPagingServerFactory::CDBusPagingServerFactory()
@@ -48,33 +57,45 @@ CDBusPagingServerFactory::CDBusPagingServerFactory(const QDBusConnection &connec
 
 HRESULT CDBusPagingServerFactory::Create(std::unique_ptr<IPagingServer> &server)
 {
+    return CreateWithin(server, QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+HRESULT CDBusPagingServerFactory::CreateAgain(std::unique_ptr<IPagingServer> &server)
+{
+    return CreateWithin(server, QDeadlineTimer(m_timeouts.commandMs));
+}
+
+HRESULT CDBusPagingServerFactory::CreateWithin(std::unique_ptr<IPagingServer> &server,
+                                               const QDeadlineTimer &deadline)
+{
     server.reset();
     if (!m_connection.isConnected())
         return CO_E_NOTINITIALIZED;
     QString owner;
-    const HRESULT hr = FindOrStartOwner(owner);
+    const HRESULT hr = FindOrStartOwner(owner, deadline);
     if (FAILED(hr))
         return hr;
-    if (!ImplementsServerInterface(owner))
+    if (!ImplementsServerInterface(owner, deadline))
         return E_NOINTERFACE;
     server = std::make_unique<CDBusPagingServer>(m_connection, owner, m_timeouts);
     return S_OK;
 }
 
-HRESULT CDBusPagingServerFactory::FindOrStartOwner(QString &owner)
+HRESULT CDBusPagingServerFactory::FindOrStartOwner(QString &owner, const QDeadlineTimer &deadline)
 {
     using NorvicasterBus::CallBusDaemon;
     using NorvicasterBus::kBusDaemonTimeoutMs;
     using NorvicasterBus::NameOwner;
     const QString service = QLatin1String(NorvicasterBus::kService);
-    owner = NameOwner(m_connection, service, kBusDaemonTimeoutMs);
+    owner = NameOwner(m_connection, service, Within(kBusDaemonTimeoutMs, deadline));
     if (!owner.isEmpty())
         return S_OK;
     if (!m_connection.isConnected())
         return CO_E_NOTINITIALIZED;
 
     const QDBusMessage names =
-        CallBusDaemon(m_connection, QStringLiteral("ListActivatableNames"), {}, kBusDaemonTimeoutMs);
+        CallBusDaemon(m_connection, QStringLiteral("ListActivatableNames"), {},
+                      Within(kBusDaemonTimeoutMs, deadline));
     if (names.type() != QDBusMessage::ReplyMessage || names.arguments().isEmpty())
         return m_connection.isConnected() ? E_FAIL : CO_E_NOTINITIALIZED;
     if (!names.arguments().constFirst().toStringList().contains(service))
@@ -83,20 +104,21 @@ HRESULT CDBusPagingServerFactory::FindOrStartOwner(QString &owner)
     // The reply comes once the started program owns the name, or with an
     // error when it ends first or the bus gives up on it.
     const QDBusMessage started = CallBusDaemon(m_connection, QStringLiteral("StartServiceByName"),
-                                               {service, QVariant::fromValue(0u)}, m_timeouts.activationMs);
+                                               {service, QVariant::fromValue(0u)},
+                                               Within(m_timeouts.activationMs, deadline));
     if (started.type() != QDBusMessage::ReplyMessage)
         return CO_E_SERVER_EXEC_FAILURE;
-    owner = NameOwner(m_connection, service, kBusDaemonTimeoutMs);
+    owner = NameOwner(m_connection, service, Within(kBusDaemonTimeoutMs, deadline));
     return owner.isEmpty() ? CO_E_SERVER_EXEC_FAILURE : S_OK;
 }
 
-bool CDBusPagingServerFactory::ImplementsServerInterface(const QString &owner)
+bool CDBusPagingServerFactory::ImplementsServerInterface(const QString &owner, const QDeadlineTimer &deadline)
 {
     const QDBusMessage call = QDBusMessage::createMethodCall(
         owner, QLatin1String(NorvicasterBus::kServerPath),
         QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
     // Nothing can call back yet: no sink exists before creation ends.
-    const QDBusMessage reply = m_connection.call(call, QDBus::Block, m_timeouts.commandMs);
+    const QDBusMessage reply = m_connection.call(call, QDBus::Block, Within(m_timeouts.commandMs, deadline));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
     return ListsInterface(reply.arguments().constFirst().toString(),

@@ -5,6 +5,7 @@
 #include "server/dbus/DBusTimeouts.h"
 
 #include <QDBusConnection>
+#include <QDeadlineTimer>
 
 class CDBusPagingServerFactory : public IPagingServerFactory
 {
@@ -19,10 +20,13 @@ public:
     // owned and not activatable), CO_E_SERVER_EXEC_FAILURE (activation failed
     // or timed out), E_NOINTERFACE (the object lacks the server interface).
     HRESULT Create(std::unique_ptr<IPagingServer> &server) override;
+    // The same, all of it within one command time-out.
+    HRESULT CreateAgain(std::unique_ptr<IPagingServer> &server) override;
 
 private:
-    HRESULT FindOrStartOwner(QString &owner);
-    bool ImplementsServerInterface(const QString &owner);
+    HRESULT CreateWithin(std::unique_ptr<IPagingServer> &server, const QDeadlineTimer &deadline);
+    HRESULT FindOrStartOwner(QString &owner, const QDeadlineTimer &deadline);
+    bool ImplementsServerInterface(const QString &owner, const QDeadlineTimer &deadline);
 
     QDBusConnection m_connection;
     DBusServerTimeouts m_timeouts;

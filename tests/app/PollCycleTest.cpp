@@ -265,7 +265,9 @@ TEST_F(PollCycleTest, NoTimerNoTicks)
 TEST_F(PollCycleTest, FailingCommandIsContainedAndPollingGoesOn)
 {
     OpenDetected();
-    servers.last->commandFailure = RPC_E_DISCONNECTED;
+    // A server that answers with an error stays the server (one that is gone
+    // is made anew, see ServerRecoveryTest).
+    servers.last->commandFailure = E_FAIL;
     node.AddItem({Alarm("T1"), Alarm("T2")});
 
     host.Advance(1000);

@@ -115,15 +115,26 @@ TEST_P(ProgramProcess, LockLeftByACrashIsTakenOver)
     EXPECT_EQ(next.state(), QProcess::Running);
 }
 
-TEST_P(ProgramProcess, CopyThatHoldsTheLockButDoesNotAnswerStillKeepsItOne)
+TEST_P(ProgramProcess, CopyThatHoldsTheLockButDoesNotAnswerIsWaitedForThenTakenOver)
 {
-    // This test process holds the lock and never listens.
+    // This test process holds the lock and never listens, like a copy that
+    // is ending.
     QLockFile lock(CSingleInstance(m_runtime.path()).LockPath());
     ASSERT_TRUE(lock.tryLock(0));
     QProcess &second = Start({});
-    ASSERT_TRUE(second.waitForFinished(kTimeoutMs));
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains(QLatin1String("does not answer")));
+    // Still one copy: it says it waits, and serves nobody while it does.
+    QString errors;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        second.setReadChannel(QProcess::StandardError);
+        errors += QString::fromUtf8(second.readAll());
+        return errors.contains(QLatin1String("waiting for it to end"));
+    }, kTimeoutMs)) << errors.toStdString();
+    EXPECT_EQ(second.state(), QProcess::Running);
+    EXPECT_TRUE(State().isEmpty());
+
+    lock.unlock();
+    ASSERT_TRUE(WaitUntilServing());
+    EXPECT_EQ(second.state(), QProcess::Running);
 }
 
 struct SignalRow

@@ -55,7 +55,7 @@ package: build
 test: build build-debug build-asan
 	bash tools/run-tests.sh $(DEBUG_BUILD_DIR) $(JOBS)
 	bash tools/run-tests.sh $(ASAN_BUILD_DIR) $(JOBS)
-	bash tools/check-no-leftovers.sh $(BUILD_DIR) $(ASAN_BUILD_DIR)
+	bash tools/check-no-leftovers.sh $(BUILD_DIR) $(DEBUG_BUILD_DIR) $(ASAN_BUILD_DIR)
 
 demo: build
 	bash tools/demo.sh $(BUILD_DIR)

@@ -1,7 +1,7 @@
 #pragma once
 // The seam between the window logic and its window. CQuorvelDlg and CQueueDlg
 // decide everything; a host only shows what they set and reports what the
-// user did. The Qt host (platform/qt) implements it with widgets built from
+// user did. The Qt host (gui/qt) implements it with widgets built from
 // the dialog templates; tests implement it in memory with a manual clock.
 #include <string>
 

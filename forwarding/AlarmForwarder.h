@@ -3,7 +3,7 @@
 // directions. The main window derives from it: the settings, the diagnostics
 // flag and the open-call list are the window's members, and the window
 // supplies the hand-over of a command to the server.
-#include "forwarding/FixMessage.h"
+#include "ifix/FixMessage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -13,11 +13,3 @@ public:
     // Sends one text that is already formatted.
     virtual void Print(const std::string &text) = 0;
 };
-
-class CTraceChannelOutput : public ITraceOutput
-{
-public:
-    std::uint32_t Connect() override;
-    void BeginLine(std::uint32_t value) override;
-    void Print(const std::string &text) override;
-};

@@ -2,7 +2,7 @@
 #include "ifix/FixAccessState.h"
 #include "ifix/FixRecordDecoder.h"
 
-#include "forwarding/FixMessage.h"
+#include "ifix/FixMessage.h"
 
 namespace {
 

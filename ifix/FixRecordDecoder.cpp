@@ -1,6 +1,6 @@
 #include "ifix/FixRecordDecoder.h"
 
-#include "forwarding/FixMessage.h"
+#include "ifix/FixMessage.h"
 
 #include <cstdint>
 #include <cstring>

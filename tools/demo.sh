@@ -15,7 +15,7 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${QUORVEL_DEMO_ON_BUS:-}" ]; 
   exec env QUORVEL_DEMO_ON_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
 
-quorvel_bin="$build_dir/platform/qt/quorvel"
+quorvel_bin="$build_dir/gui/qt/quorvel"
 sim_bin="$build_dir/sim/paging/norvicaster-sim"
 trace_bin="$build_dir/sim/trace/quorvel-trace"
 fixsim_bin="$build_dir/sim/ifix/fixsim"

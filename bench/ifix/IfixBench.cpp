@@ -1,6 +1,6 @@
 // Costs of the node access layer against the simulated iFIX node: the tag
 // look-up of a node with many tags, and one queue read.
-#include "forwarding/FixMessage.h"
+#include "ifix/FixMessage.h"
 #include "ifix/FixAccess.h"
 #include "sim/ifix/NodeStore.h"
 

@@ -1,7 +1,7 @@
 // Decodes arbitrary queue items, as a node library may fill them: the first
 // byte chooses the numbered-queue record or the named-queue block, the rest
 // fills it (zero-padded, cut at its size).
-#include "forwarding/FixMessage.h"
+#include "ifix/FixMessage.h"
 #include "ifix/FixRecordDecoder.h"
 
 #include <cstddef>

@@ -3,9 +3,9 @@
 // it ticks and unticks "&Node" and types into "&Kommend:" and "&LoLo:", so
 // the profile is written over and over until the process is killed.
 #include "app/QuorvelDlg.h"
-#include "forwarding/FixNodeAccess.h"
-#include "forwarding/TraceOutput.h"
-#include "platform/qt/QtDialogHost.h"
+#include "gui/common/FixNodeAccess.h"
+#include "gui/common/TraceChannelOutput.h"
+#include "gui/qt/QtDialogHost.h"
 #include "resources/ResourceIds.h"
 
 #include <QAbstractButton>

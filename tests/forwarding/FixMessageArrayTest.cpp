@@ -1,6 +1,6 @@
 // The per-tick record array: an index outside it is one kind of error,
 // whichever side it lies on.
-#include "forwarding/FixMessage.h"
+#include "ifix/FixMessage.h"
 
 #include <gtest/gtest.h>
 

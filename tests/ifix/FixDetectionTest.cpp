@@ -2,7 +2,7 @@
 // loaded by the real dynamic loader.
 #include "tests/ifix/IfixTestSupport.h"
 
-#include "forwarding/FixMessage.h"
+#include "ifix/FixMessage.h"
 #include "ifix/FixAccess.h"
 #include "ifix/FixAccessState.h"
 

@@ -2,7 +2,7 @@
 // decoded as the node library filled them.
 #include "tests/ifix/IfixTestSupport.h"
 
-#include "forwarding/FixMessage.h"
+#include "ifix/FixMessage.h"
 #include "ifix/FixAccess.h"
 #include "ifix/FixAccessState.h"
 

@@ -1,7 +1,7 @@
 // The two item layouts of the node's queue, built byte by byte at their
 // documented offsets (literal numbers, not the library header's), fed to the
 // decoders: a swapped or shifted offset in the header shows here.
-#include "forwarding/FixMessage.h"
+#include "ifix/FixMessage.h"
 #include "ifix/FixLibraryAbi.h"
 #include "ifix/FixRecordDecoder.h"
 

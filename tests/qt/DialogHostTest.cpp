@@ -1,8 +1,8 @@
 // The Qt dialog host as the window logic meets it: notifications from real
 // input, the keys and the close box, the system menu, timers, the modal
 // pieces and the end of a dialog.
-#include "platform/qt/ProgramIcon.h"
-#include "platform/qt/QtDialogHost.h"
+#include "gui/qt/ProgramIcon.h"
+#include "gui/qt/QtDialogHost.h"
 #include "resources/ResourceIds.h"
 #include "tests/qt/RecordingLogic.h"
 

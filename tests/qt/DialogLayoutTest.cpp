@@ -1,8 +1,8 @@
 // The windows built from the dialog templates: every control with its
 // number, kind, text, position and size, the tab order, and a layout in
 // which no text is cut off and nothing overlaps.
-#include "platform/qt/ControlTextFit.h"
-#include "platform/qt/QtDialogHost.h"
+#include "gui/qt/ControlTextFit.h"
+#include "gui/qt/QtDialogHost.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
 #include "tests/qt/RecordingLogic.h"

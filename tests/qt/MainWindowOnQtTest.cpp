@@ -2,8 +2,8 @@
 // the queue dialog reach the handlers and the profile file, with the node,
 // the trace output and the paging server replaced.
 #include "app/QuorvelDlg.h"
-#include "platform/qt/ProgramIcon.h"
-#include "platform/qt/QtDialogHost.h"
+#include "gui/qt/ProgramIcon.h"
+#include "gui/qt/QtDialogHost.h"
 #include "resources/ResourceIds.h"
 #include "settings/Profile.h"
 #include "tests/forwarding/FakeNodeAccess.h"

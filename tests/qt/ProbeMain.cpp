@@ -2,7 +2,7 @@
 // window: it prints every call of the host, one per line, so that tests with
 // real processes can follow the one-copy rule and the signals.
 #include "app/QuorvelApp.h"
-#include "platform/qt/QtApplication.h"
+#include "gui/qt/QtApplication.h"
 #include "resources/ResourceIds.h"
 #include "tests/qt/RecordingLogic.h"
 

@@ -1,6 +1,6 @@
 // The program icon: every stored image is a PNG of the size it is listed
 // with, smallest first, and all of them reach the Qt icon.
-#include "platform/qt/ProgramIcon.h"
+#include "gui/qt/ProgramIcon.h"
 #include "resources/ProgramIcon.h"
 #include "resources/ResourceIds.h"
 

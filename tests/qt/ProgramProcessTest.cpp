@@ -1,6 +1,6 @@
 // Real processes: one copy per user session, the hand-over of a second
 // start, a lock left by a crash, and the termination signals.
-#include "platform/qt/SingleInstance.h"
+#include "gui/qt/SingleInstance.h"
 
 #include <QLockFile>
 #include <QProcess>

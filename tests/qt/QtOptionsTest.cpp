@@ -1,6 +1,6 @@
 // Qt's own command-line options are plain arguments to the program: they
 // reach neither Qt nor the window, and the program runs and ends with 0.
-#include "platform/qt/SingleInstance.h"
+#include "gui/qt/SingleInstance.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

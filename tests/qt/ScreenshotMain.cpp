@@ -2,8 +2,8 @@
 // window filled as after a start on a node, the queue dialog with its own
 // logic as it opens. quorvel_qt_screenshot <directory>.
 #include "app/QueueDlg.h"
-#include "platform/qt/QtApplication.h"
-#include "platform/qt/QtDialogHost.h"
+#include "gui/qt/QtApplication.h"
+#include "gui/qt/QtDialogHost.h"
 #include "resources/ResourceIds.h"
 #include "tests/qt/RecordingLogic.h"
 

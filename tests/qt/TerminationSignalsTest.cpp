@@ -1,5 +1,5 @@
 // SIGTERM, SIGINT and SIGHUP reach the program as requests on its event loop.
-#include "platform/qt/TerminationSignals.h"
+#include "gui/qt/TerminationSignals.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // a node text holds them) through the real window: a text the user leaves
 // alone comes back with its bytes; a text the user types is stored as typed.
 #include "app/QuorvelDlg.h"
-#include "platform/qt/QtDialogHost.h"
+#include "gui/qt/QtDialogHost.h"
 #include "resources/ResourceIds.h"
 #include "settings/Profile.h"
 #include "tests/forwarding/FakeNodeAccess.h"

@@ -1,6 +1,6 @@
 // Texts between the program's 8-bit strings and Qt: UTF-8 as it is, other
 // bytes as Windows-1252, nothing dropped.
-#include "platform/qt/TextConversion.h"
+#include "gui/qt/TextConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/qt/ControlTextFit.h"
+#include "gui/qt/ControlTextFit.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

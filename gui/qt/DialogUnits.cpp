@@ -1,4 +1,4 @@
-#include "platform/qt/DialogUnits.h"
+#include "gui/qt/DialogUnits.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "platform/qt/TerminationSignals.h"
+#include "gui/qt/TerminationSignals.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,9 +1,9 @@
-#include "platform/qt/QtApplication.h"
+#include "gui/qt/QtApplication.h"
 
-#include "platform/qt/ProgramIcon.h"
-#include "platform/qt/QtDialogHost.h"
-#include "platform/qt/SingleInstance.h"
-#include "platform/qt/TerminationSignals.h"
+#include "gui/qt/ProgramIcon.h"
+#include "gui/qt/QtDialogHost.h"
+#include "gui/qt/SingleInstance.h"
+#include "gui/qt/TerminationSignals.h"
 
 #include <QApplication>
 

@@ -4,10 +4,10 @@
 #include "app/ProgramInformation.h"
 #include "app/QuorvelApp.h"
 #include "app/QuorvelDlg.h"
-#include "forwarding/FixNodeAccess.h"
-#include "forwarding/TraceOutput.h"
+#include "gui/common/FixNodeAccess.h"
+#include "gui/common/TraceChannelOutput.h"
+#include "gui/qt/QtApplication.h"
 #include "platform/ProgramPath.h"
-#include "platform/qt/QtApplication.h"
 #include "server/dbus/DBusPagingServerFactory.h"
 #include "util/TextHelpers.h"
 

@@ -1,4 +1,4 @@
-#include "forwarding/FixNodeAccess.h"
+#include "gui/common/FixNodeAccess.h"
 
 #include "ifix/FixAccess.h"
 

@@ -1,4 +1,4 @@
-#include "platform/qt/DialogControls.h"
+#include "gui/qt/DialogControls.h"
 
 #include <QKeyEvent>
 #include <QPainter>

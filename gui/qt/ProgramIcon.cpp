@@ -1,4 +1,4 @@
-#include "platform/qt/ProgramIcon.h"
+#include "gui/qt/ProgramIcon.h"
 
 #include "resources/ProgramIcon.h"
 #include "resources/ResourceIds.h"

@@ -1,4 +1,4 @@
-#include "forwarding/TraceOutput.h"
+#include "gui/common/TraceChannelOutput.h"
 
 #include "trace/Trace.h"
 

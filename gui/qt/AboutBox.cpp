@@ -1,6 +1,6 @@
-#include "platform/qt/AboutBox.h"
+#include "gui/qt/AboutBox.h"
 
-#include "platform/qt/ProgramIcon.h"
+#include "gui/qt/ProgramIcon.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "platform/qt/SingleInstance.h"
+#include "gui/qt/SingleInstance.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -3,7 +3,7 @@
 // dialog template, positioned in dialog units of the dialog font. It shows
 // what the logic sets and reports what the user does; it decides nothing.
 #include "app/DialogHost.h"
-#include "platform/qt/DialogUnits.h"
+#include "gui/qt/DialogUnits.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "platform/qt/TextConversion.h"
+#include "gui/qt/TextConversion.h"
 
 #include "util/ValidUtf8.h"
 

@@ -1,6 +1,7 @@
 # Entry points: make deps | build | test | demo | bench | fuzz
 BUILD_DIR      ?= build
 ASAN_BUILD_DIR ?= build-asan
+CORE_BUILD_DIR ?= build-core
 BENCH_BUILD_DIR?= build-bench
 FUZZ_BUILD_DIR ?= build-fuzz
 JOBS           ?= 2
@@ -8,7 +9,7 @@ FUZZ_SECONDS   ?= 30
 
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Debug
 
-.PHONY: all deps build build-asan test demo bench fuzz clean
+.PHONY: all deps build build-asan build-core test demo bench fuzz clean
 
 all: build
 
@@ -23,17 +24,27 @@ $(BUILD_DIR)/build.ninja: | deps
 $(ASAN_BUILD_DIR)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD_DIR) $(CMAKE_FLAGS) -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF
 
+# The core alone, without Qt, SQLite and the simulators; the Windows header
+# check already runs in the first tree.
+$(CORE_BUILD_DIR)/build.ninja: | deps
+	cmake -S . -B $(CORE_BUILD_DIR) $(CMAKE_FLAGS) -DQUORVEL_CORE_ONLY=ON -DQUORVEL_BENCH=OFF \
+	  -DQUORVEL_WINDOWS_CHECK=OFF
+
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 build-asan: deps $(ASAN_BUILD_DIR)/build.ninja
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 
-# Both builds run every test on a private session bus with Qt's offscreen
+build-core: deps $(CORE_BUILD_DIR)/build.ninja
+	cmake --build $(CORE_BUILD_DIR) -j $(JOBS)
+
+# Every build runs its tests on a private session bus with Qt's offscreen
 # platform.
-test: build build-asan
+test: build build-asan build-core
 	bash tools/run-tests.sh $(BUILD_DIR) $(JOBS)
 	bash tools/run-tests.sh $(ASAN_BUILD_DIR) $(JOBS)
+	bash tools/run-tests.sh $(CORE_BUILD_DIR) $(JOBS)
 
 demo: build
 	bash tools/demo.sh $(BUILD_DIR)
@@ -50,4 +61,4 @@ fuzz: deps
 	bash tools/run-fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(CORE_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR)

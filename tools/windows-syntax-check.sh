@@ -19,7 +19,8 @@ flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -I "$root")
 
 # The system header, precompiled once: it is most of every compile.
 if [ ! -f "$work/windows.h.gch" ]; then
-  "$cxx" -std=c++20 -x c++-header - -o "$work/windows.h.gch" <<<'#include <windows.h>'
+  printf '#include <windows.h>\n' > "$work/windows.h"
+  "$cxx" -std=c++20 -x c++-header "$work/windows.h" -o "$work/windows.h.gch"
 fi
 
 failed=()

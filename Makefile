@@ -2,11 +2,12 @@
 #   build    the optimised program and simulators (with debug information) in $(BUILD_DIR)
 #   install  that build below PREFIX, the root of the installed tree (default /)
 #   package  the Debian packages quorvel and quorvel-sim in $(BUILD_DIR)/packages
-#   test     every test in a Debug tree and an ASan/UBSan tree; the package test
-#            builds the packages from $(BUILD_DIR)
+#   test     every test in a Debug tree, an ASan/UBSan tree and a core-only tree
+#            (no Qt, no SQLite); the package test builds the packages from $(BUILD_DIR)
 BUILD_DIR      ?= build
 DEBUG_BUILD_DIR?= build-debug
 ASAN_BUILD_DIR ?= build-asan
+CORE_BUILD_DIR ?= build-core
 BENCH_BUILD_DIR?= build-bench
 FUZZ_BUILD_DIR ?= build-fuzz
 JOBS           ?= 2
@@ -16,7 +17,7 @@ PREFIX         ?= /
 RELEASE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF
 CMAKE_FLAGS   = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_PACKAGE_TREE=$(abspath $(BUILD_DIR))
 
-.PHONY: all deps build build-debug build-asan install package test demo bench fuzz clean
+.PHONY: all deps build build-debug build-asan build-core install package test demo bench fuzz clean
 
 all: build
 
@@ -35,6 +36,12 @@ $(DEBUG_BUILD_DIR)/build.ninja: Makefile | deps
 $(ASAN_BUILD_DIR)/build.ninja: Makefile | deps
 	cmake -S . -B $(ASAN_BUILD_DIR) $(CMAKE_FLAGS) -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF
 
+# The core alone, without Qt, SQLite and the simulators; the Windows header
+# check already runs in the first tree.
+$(CORE_BUILD_DIR)/build.ninja: Makefile | deps
+	cmake -S . -B $(CORE_BUILD_DIR) $(CMAKE_FLAGS) -DQUORVEL_CORE_ONLY=ON -DQUORVEL_BENCH=OFF \
+	  -DQUORVEL_WINDOWS_CHECK=OFF
+
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
@@ -50,12 +57,16 @@ install: build
 package: build
 	cd $(BUILD_DIR) && cpack --config CPackConfig.cmake
 
-# Both test trees run every test on a private session bus with Qt's offscreen
+build-core: deps $(CORE_BUILD_DIR)/build.ninja
+	cmake --build $(CORE_BUILD_DIR) -j $(JOBS)
+
+# Every test tree runs its tests on a private session bus with Qt's offscreen
 # platform.
-test: build build-debug build-asan
+test: build build-debug build-asan build-core
 	bash tools/run-tests.sh $(DEBUG_BUILD_DIR) $(JOBS)
 	bash tools/run-tests.sh $(ASAN_BUILD_DIR) $(JOBS)
-	bash tools/check-no-leftovers.sh $(BUILD_DIR) $(DEBUG_BUILD_DIR) $(ASAN_BUILD_DIR)
+	bash tools/run-tests.sh $(CORE_BUILD_DIR) $(JOBS)
+	bash tools/check-no-leftovers.sh $(BUILD_DIR) $(DEBUG_BUILD_DIR) $(ASAN_BUILD_DIR) $(CORE_BUILD_DIR)
 
 demo: build
 	bash tools/demo.sh $(BUILD_DIR)
@@ -72,4 +83,4 @@ fuzz: deps
 	bash tools/run-fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(DEBUG_BUILD_DIR) $(ASAN_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(DEBUG_BUILD_DIR) $(ASAN_BUILD_DIR) $(CORE_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR)

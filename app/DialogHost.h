@@ -5,11 +5,9 @@
 // the dialog templates; tests implement it in memory with a manual clock.
 #include <string>
 
-// Notification codes that arrive with OnCommand.
-constexpr int BN_CLICKED = 0;
-constexpr int CBN_SELCHANGE = 1;
-constexpr int CBN_EDITCHANGE = 5;
-constexpr int EN_CHANGE = 0x0300;
+// The notification codes that arrive with OnCommand (BN_CLICKED, EN_CHANGE,
+// ...) are the system's own.
+#include "platform/WindowsNames.h"
 
 enum class ShowCommand
 {

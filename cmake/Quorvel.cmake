@@ -1,7 +1,27 @@
+# quorvel_layer_include(<target> <PUBLIC|INTERFACE>)
+# Gives the target an include directory of its own that holds only the headers
+# of the calling directory, as "layer/File.h" (symbolic links, made afresh at
+# every configure). The layers a target links hand on theirs, so a source sees
+# its own layer and the layers its DEPS declare, directly or through another
+# layer, and nothing else: including any other layer's header does not
+# compile.
+function(quorvel_layer_include target scope)
+  file(RELATIVE_PATH layer ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${PROJECT_BINARY_DIR}/layers/${target})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root}/${layer})
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(header ${headers})
+    get_filename_component(name ${header} NAME)
+    file(CREATE_LINK ${header} ${root}/${layer}/${name} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # quorvel_layer(<name> [DEPS <targets>...])
 # One static library per layer, built from every .cpp of the calling directory
-# (not its subdirectories). Headers are included as "layer/File.h" from the
-# project root.
+# (not its subdirectories). Headers are included as "layer/File.h", from the
+# layer itself and the layers of its DEPS only (see quorvel_layer_include).
 function(quorvel_layer name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -13,7 +33,7 @@ function(quorvel_layer name)
     add_library(${name} INTERFACE)
     set(scope INTERFACE)
   endif()
-  target_include_directories(${name} ${scope} ${PROJECT_SOURCE_DIR})
+  quorvel_layer_include(${name} ${scope})
   if(ARG_DEPS)
     target_link_libraries(${name} ${scope} ${ARG_DEPS})
   endif()
@@ -28,6 +48,17 @@ function(quorvel_test name)
     return()
   endif()
   cmake_parse_arguments(ARG "QT;NO_MAIN" "" "SOURCES;DEPS;ENV" ${ARGN})
+  if(QUORVEL_CORE_ONLY)
+    # Tests of Qt code or on the simulators are not part of a core build.
+    if(ARG_QT)
+      return()
+    endif()
+    foreach(dep ${ARG_DEPS})
+      if(NOT TARGET ${dep})
+        return()
+      endif()
+    endforeach()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock)

@@ -21,10 +21,18 @@
 // caller at most kPipeWriteTimeoutMs for a write and kPipeReadTimeoutMs for a
 // read, never a stall.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
+#ifdef _WIN32
+// A HANDLE; kNoPipe is INVALID_HANDLE_VALUE.
+using PipeHandle = void *;
+inline const PipeHandle kNoPipe = reinterpret_cast<PipeHandle>(static_cast<std::intptr_t>(-1));
+#else
+// A file descriptor.
 using PipeHandle = int;
 inline constexpr PipeHandle kNoPipe = -1;
+#endif
 
 // A local server takes a message or answers within microseconds; these limits
 // only keep a hung server from blocking the caller.

@@ -1,5 +1,7 @@
 #pragma once
 // Numbers of the dialog templates, controls, system commands, texts and icon.
+// IDOK, IDCANCEL and SC_CLOSE are the system's own.
+#include "platform/WindowsNames.h"
 
 // Dialog templates
 constexpr int IDD_QUORVEL_DIALOG = 102;
@@ -7,10 +9,6 @@ constexpr int IDD_QUEUE_DIALOG = 130;
 
 // Icon
 constexpr int IDR_MAINFRAME = 128;
-
-// Standard dialog results / buttons
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
 
 // Main window controls (template 102)
 constexpr int IDC_DIAGNOSE = 1000;
@@ -44,7 +42,6 @@ constexpr int IDC_QUEUE_COMBO = 1001;
 constexpr unsigned IDM_ABOUTBOX = 16;
 constexpr unsigned IDM_QUIT = 32;
 constexpr unsigned IDM_DLL_VERSIONS = 48;
-constexpr unsigned SC_CLOSE = 0xF060;
 
 // String table
 constexpr unsigned IDS_ABOUTBOX = 101;        // "&Info über Quorvel..."

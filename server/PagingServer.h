@@ -7,19 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-using HRESULT = std::int32_t;
-
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT ToHResult(std::uint32_t value) { return static_cast<HRESULT>(value); }
-constexpr HRESULT E_FAIL = ToHResult(0x80004005u);
-constexpr HRESULT E_NOINTERFACE = ToHResult(0x80004002u);
-constexpr HRESULT REGDB_E_CLASSNOTREG = ToHResult(0x80040154u);
-constexpr HRESULT CO_E_NOTINITIALIZED = ToHResult(0x800401F0u);
-constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = ToHResult(0x80080005u);
-constexpr HRESULT RPC_E_DISCONNECTED = ToHResult(0x80010108u);
-
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+#include "platform/WindowsNames.h"
 
 // The error a failing server command raises.
 class CComError : public std::runtime_error

@@ -10,6 +10,7 @@ packages=(
   libsqlite3-dev sqlite3
   dbus dbus-bin dbus-daemon
   clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix
   fonts-dejavu-core xvfb xauth
   dpkg-dev file lintian desktop-file-utils systemd xdotool
 )

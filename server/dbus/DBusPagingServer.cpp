@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr HRESULT E_POINTER = ToHResult(0x80004003u);
-constexpr HRESULT CONNECT_E_NOCONNECTION = ToHResult(0x80040200u);
-
 bool IsServerGoneError(const QString &name)
 {
     return name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")

@@ -10,7 +10,7 @@
 #include "forwarding/WhiteSpace.h"
 #include "resources/ResourceIds.h"
 #include "settings/Profile.h"
-#include "util/TextHelpers.h"
+#include "util/PathHelpers.h"
 
 namespace {
 

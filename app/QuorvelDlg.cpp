@@ -4,7 +4,7 @@
 #include "forwarding/NodeAccess.h"
 #include "resources/ResourceIds.h"
 #include "server/ServerStatusText.h"
-#include "util/TextHelpers.h"
+#include "util/PathHelpers.h"
 
 #include <utility>
 

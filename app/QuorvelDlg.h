@@ -95,9 +95,6 @@ private:
     void WriteServerLine(const std::string &text);
     void StartTimer(int id, unsigned milliseconds);
     void PollAlarmQueue();
-    void SaveMessagesText(const char *key, std::string &value, bool trim);
-    void ExchangeCheck(int id, int &value, bool save);
-    void ExchangeText(int id, std::string &value, bool save);
 
     IDialogHost *m_pHost;
     IPagingServerFactory &m_serverFactory;

@@ -5,7 +5,6 @@
 
 #include "forwarding/NodeAccess.h"
 #include "server/ServerStatusText.h"
-#include "util/TextHelpers.h"
 
 HRESULT CQuorvelDlg::CreateServer()
 {

@@ -1,5 +1,8 @@
 // The forwarding settings of the main window: loaded once at set-up, shown
 // in the controls, and written to the profile the moment a control changes.
+// One table says, for every setting, where the profile keeps it, which
+// control shows it, which member holds it, its default, and when a change is
+// written; loading, showing and storing all follow it.
 #include "app/QuorvelDlg.h"
 
 #include "app/QueueDlg.h"
@@ -7,56 +10,198 @@
 #include "forwarding/WhiteSpace.h"
 #include "resources/ResourceIds.h"
 #include "settings/Profile.h"
-#include "util/TextHelpers.h"
+#include "util/PathHelpers.h"
+
+namespace {
+
+// How a control shows its setting.
+enum class Shown
+{
+    Text,
+    // A check box; a value outside 0 to 2 shows unchecked and is reset to 0.
+    Check,
+    // A list's selected index; a value that is no item index shows no selection.
+    Selection,
+    // A group of option buttons, the n-th standing for the value n; a value
+    // that has no button shows none checked.
+    OptionButtons,
+};
+
+// When a change of the setting's control is written.
+enum class Stored
+{
+    // With the whole group, whichever control of the group changed.
+    WithGroup,
+    // Alone, as typed.
+    Alone,
+    // Alone, trimmed in the member only; the edit box keeps what was typed.
+    AloneTrimmed,
+    // When a queue is chosen in the queue dialog; the control only shows it.
+    WhenQueueChosen,
+};
+
+struct ProfileSetting
+{
+    const char *section;
+    const char *key;
+    int control;  // for option buttons the button of the value 0
+    Shown shown;
+    Stored stored;
+    int CQuorvelDlg::*number = nullptr;
+    std::string CQuorvelDlg::*text = nullptr;
+    int numberDefault = 0;
+    const char *textDefault = "";
+
+    constexpr ProfileSetting(const char *sectionName, const char *keyName, int controlId,
+                             Shown shownAs, Stored storedWhen, int CQuorvelDlg::*member,
+                             int defaultValue)
+        : section(sectionName), key(keyName), control(controlId), shown(shownAs),
+          stored(storedWhen), number(member), numberDefault(defaultValue)
+    {}
+    constexpr ProfileSetting(const char *sectionName, const char *keyName, int controlId,
+                             Shown shownAs, Stored storedWhen, std::string CQuorvelDlg::*member,
+                             const char *defaultValue)
+        : section(sectionName), key(keyName), control(controlId), shown(shownAs),
+          stored(storedWhen), text(member), textDefault(defaultValue)
+    {}
+};
+
+// The sign mode's buttons, acknowledge (0) and delete (1), follow each other.
+static_assert(IDC_SIGN_MODE_DELETE == IDC_SIGN_MODE_ACK + 1);
+constexpr int kSignModeButtons = 2;
+
+using D = CQuorvelDlg;
+
+// In the order of the profile: a group change writes its rows in this order.
+// clang-format off
+constexpr ProfileSetting kProfileSettings[] = {
+    {"FIX",      "QueueName",             IDC_QUEUE_NAME,            Shown::Text,          Stored::WhenQueueChosen, &D::QueueName,             D::kDefaultQueueName},
+    {"Messages", "TransferAreasAtoP",     IDC_TRANSFER_AREAS_A_TO_P, Shown::Check,         Stored::WithGroup,       &D::TransferAreasAtoP,     0},
+    {"Messages", "TransferGoingMessages", IDC_TRANSFER_GOING,        Shown::Check,         Stored::WithGroup,       &D::TransferGoingMessages, 0},
+    {"Messages", "UseMessagePriority",    IDC_USE_PRIORITY,          Shown::Check,         Stored::WithGroup,       &D::UseMessagePriority,    1},
+    {"Messages", "AddNode",               IDC_ADD_NODE,              Shown::Check,         Stored::WithGroup,       &D::AddNode,               0},
+    {"Messages", "AddTag",                IDC_ADD_TAG,               Shown::Check,         Stored::WithGroup,       &D::AddTag,                0},
+    {"Messages", "AddUserText1",          IDC_ADD_USER_TEXT1,        Shown::Check,         Stored::WithGroup,       &D::AddUserText1,          0},
+    {"Messages", "AddUserText2",          IDC_ADD_USER_TEXT2,        Shown::Check,         Stored::WithGroup,       &D::AddUserText2,          0},
+    {"Messages", "TxtComming",            IDC_TXT_COMMING,           Shown::Text,          Stored::AloneTrimmed,    &D::TxtComming,            ""},
+    {"Messages", "TxtGoing",              IDC_TXT_GOING,             Shown::Text,          Stored::AloneTrimmed,    &D::TxtGoing,              ""},
+    {"Messages", "TxtLoLo",               IDC_TXT_LOLO,              Shown::Text,          Stored::Alone,           &D::TxtLoLo,               ""},
+    {"Messages", "TxtLo",                 IDC_TXT_LO,                Shown::Text,          Stored::Alone,           &D::TxtLo,                 ""},
+    {"Messages", "TxtHi",                 IDC_TXT_HI,                Shown::Text,          Stored::Alone,           &D::TxtHi,                 ""},
+    {"Messages", "TxtHiHi",               IDC_TXT_HIHI,              Shown::Text,          Stored::Alone,           &D::TxtHiHi,               ""},
+    {"Messages", "ConditionType",         IDC_CONDITION_TYPE,        Shown::Selection,     Stored::WithGroup,       &D::ConditionType,         0},
+    {"Messages", "ConditionText",         IDC_CONDITION_TEXT,        Shown::Text,          Stored::WithGroup,       &D::ConditionText,         ""},
+    {"Signing",  "SignFixToNorv",         IDC_SIGN_FIX_TO_NORV,      Shown::Check,         Stored::WithGroup,       &D::SignFixToNorv,         1},
+    {"Signing",  "SignFixToNorvMode",     IDC_SIGN_MODE_ACK,         Shown::OptionButtons, Stored::WithGroup,       &D::SignFixToNorvMode,     0},
+    {"Signing",  "SignNorvToFix",         IDC_SIGN_NORV_TO_FIX,      Shown::Check,         Stored::WithGroup,       &D::SignNorvToFix,         1},
+};
+// clang-format on
+
+// The row of a text member; a member without a row does not compile.
+consteval const ProfileSetting &SettingOf(std::string CQuorvelDlg::*member)
+{
+    for (const ProfileSetting &setting : kProfileSettings) {
+        if (setting.text == member)
+            return setting;
+    }
+    throw "no profile setting holds this member";
+}
+
+void LoadSetting(CProfile &profile, CQuorvelDlg &dlg, const ProfileSetting &setting)
+{
+    const CSection section(profile, setting.section);
+    if (setting.number != nullptr)
+        section.GetInt(setting.key, dlg.*setting.number, setting.numberDefault);
+    else
+        section.GetString(setting.key, dlg.*setting.text, setting.textDefault);
+}
+
+void StoreSetting(CProfile &profile, const CQuorvelDlg &dlg, const ProfileSetting &setting)
+{
+    CSection section(profile, setting.section);
+    if (setting.number != nullptr)
+        section.WriteInt(setting.key, dlg.*setting.number);
+    else
+        section.WriteString(setting.key, dlg.*setting.text);
+}
+
+void ExchangeCheck(IDialogHost &host, int control, int &value, bool save)
+{
+    if (save) {
+        value = host.GetCheck(control);
+        return;
+    }
+    if (value < 0 || value > 2)
+        value = 0;
+    host.SetCheck(control, value);
+}
+
+void ExchangeText(IDialogHost &host, int control, std::string &value, bool save)
+{
+    if (save)
+        value = host.GetControlText(control);
+    else
+        host.SetControlText(control, value);
+}
+
+void ExchangeSelection(IDialogHost &host, int control, int &value, bool save)
+{
+    if (save) {
+        value = host.GetCurSel(control);
+        return;
+    }
+    const bool isItem = value >= 0 && value < host.GetItemCount(control);
+    host.SetCurSel(control, isItem ? value : -1);
+}
+
+void ExchangeOptionButtons(IDialogHost &host, int firstButton, int count, int &value, bool save)
+{
+    if (save) {
+        value = -1;
+        for (int option = 0; option < count; ++option) {
+            if (host.GetCheck(firstButton + option) == 1) {
+                value = option;
+                break;
+            }
+        }
+        return;
+    }
+    for (int option = 0; option < count; ++option)
+        host.SetCheck(firstButton + option, value == option ? 1 : 0);
+}
+
+void ExchangeSetting(IDialogHost &host, CQuorvelDlg &dlg, const ProfileSetting &setting, bool save)
+{
+    switch (setting.shown) {
+    case Shown::Text: ExchangeText(host, setting.control, dlg.*setting.text, save); return;
+    case Shown::Check: ExchangeCheck(host, setting.control, dlg.*setting.number, save); return;
+    case Shown::Selection:
+        ExchangeSelection(host, setting.control, dlg.*setting.number, save);
+        return;
+    case Shown::OptionButtons:
+        ExchangeOptionButtons(host, setting.control, kSignModeButtons, dlg.*setting.number, save);
+        return;
+    }
+}
+
+// One text of the group is written alone, whichever way the row says.
+void StoreTextAlone(CQuorvelDlg &dlg, const ProfileSetting &setting)
+{
+    dlg.UpdateData(true);
+    if (setting.stored == Stored::AloneTrimmed)
+        dlg.*setting.text = TrimWhiteSpace(dlg.*setting.text);
+    CProfile profile(dlg.m_strProfilePath);
+    StoreSetting(profile, dlg, setting);
+}
+
+} // namespace
 
 void CQuorvelDlg::LoadSettings()
 {
     m_strProfilePath = ReplaceExtension(m_strProgramPath, "cfg");
     CProfile profile(m_strProfilePath);
-
-    CSection fix(profile, "FIX");
-    fix.GetString("QueueName", QueueName, kDefaultQueueName);
-
-    CSection messages(profile, "Messages");
-    messages.GetInt("TransferAreasAtoP", TransferAreasAtoP, 0);
-    messages.GetInt("TransferGoingMessages", TransferGoingMessages, 0);
-    messages.GetInt("UseMessagePriority", UseMessagePriority, 1);
-    messages.GetInt("AddNode", AddNode, 0);
-    messages.GetInt("AddTag", AddTag, 0);
-    messages.GetInt("AddUserText1", AddUserText1, 0);
-    messages.GetInt("AddUserText2", AddUserText2, 0);
-    messages.GetString("TxtComming", TxtComming, "");
-    messages.GetString("TxtGoing", TxtGoing, "");
-    messages.GetString("TxtLoLo", TxtLoLo, "");
-    messages.GetString("TxtLo", TxtLo, "");
-    messages.GetString("TxtHi", TxtHi, "");
-    messages.GetString("TxtHiHi", TxtHiHi, "");
-    messages.GetInt("ConditionType", ConditionType, 0);
-    messages.GetString("ConditionText", ConditionText, "");
-
-    CSection signing(profile, "Signing");
-    signing.GetInt("SignFixToNorv", SignFixToNorv, 1);
-    signing.GetInt("SignFixToNorvMode", SignFixToNorvMode, 0);
-    signing.GetInt("SignNorvToFix", SignNorvToFix, 1);
-}
-
-void CQuorvelDlg::ExchangeCheck(int id, int &value, bool save)
-{
-    if (save) {
-        value = m_pHost->GetCheck(id);
-        return;
-    }
-    if (value < 0 || value > 2)
-        value = 0;
-    m_pHost->SetCheck(id, value);
-}
-
-void CQuorvelDlg::ExchangeText(int id, std::string &value, bool save)
-{
-    if (save)
-        value = m_pHost->GetControlText(id);
-    else
-        m_pHost->SetControlText(id, value);
+    for (const ProfileSetting &setting : kProfileSettings)
+        LoadSetting(profile, *this, setting);
 }
 
 void CQuorvelDlg::UpdateData(bool saveAndValidate)
@@ -67,47 +212,10 @@ void CQuorvelDlg::UpdateData(bool saveAndValidate)
         m_bFillingControls = true;
 
     int diagnose = m_bDiagnose ? 1 : 0;
-    ExchangeCheck(IDC_DIAGNOSE, diagnose, save);
+    ExchangeCheck(*m_pHost, IDC_DIAGNOSE, diagnose, save);
     m_bDiagnose = diagnose != 0;
-    ExchangeText(IDC_QUEUE_NAME, QueueName, save);
-    ExchangeCheck(IDC_TRANSFER_AREAS_A_TO_P, TransferAreasAtoP, save);
-    ExchangeCheck(IDC_TRANSFER_GOING, TransferGoingMessages, save);
-    ExchangeCheck(IDC_SIGN_FIX_TO_NORV, SignFixToNorv, save);
-    ExchangeCheck(IDC_SIGN_NORV_TO_FIX, SignNorvToFix, save);
-    ExchangeCheck(IDC_USE_PRIORITY, UseMessagePriority, save);
-    ExchangeText(IDC_TXT_COMMING, TxtComming, save);
-    ExchangeText(IDC_TXT_GOING, TxtGoing, save);
-    ExchangeCheck(IDC_ADD_NODE, AddNode, save);
-    ExchangeCheck(IDC_ADD_TAG, AddTag, save);
-    ExchangeCheck(IDC_ADD_USER_TEXT1, AddUserText1, save);
-    ExchangeCheck(IDC_ADD_USER_TEXT2, AddUserText2, save);
-    ExchangeText(IDC_CONDITION_TEXT, ConditionText, save);
-
-    if (save) {
-        ConditionType = m_pHost->GetCurSel(IDC_CONDITION_TYPE);
-    } else {
-        // A stored value that is no item index shows no selection.
-        const bool isItem = ConditionType >= 0
-                            && ConditionType < m_pHost->GetItemCount(IDC_CONDITION_TYPE);
-        m_pHost->SetCurSel(IDC_CONDITION_TYPE, isItem ? ConditionType : -1);
-    }
-
-    if (save) {
-        if (m_pHost->GetCheck(IDC_SIGN_MODE_ACK) == 1)
-            SignFixToNorvMode = 0;
-        else if (m_pHost->GetCheck(IDC_SIGN_MODE_DELETE) == 1)
-            SignFixToNorvMode = 1;
-        else
-            SignFixToNorvMode = -1;
-    } else {
-        m_pHost->SetCheck(IDC_SIGN_MODE_ACK, SignFixToNorvMode == 0 ? 1 : 0);
-        m_pHost->SetCheck(IDC_SIGN_MODE_DELETE, SignFixToNorvMode == 1 ? 1 : 0);
-    }
-
-    ExchangeText(IDC_TXT_LOLO, TxtLoLo, save);
-    ExchangeText(IDC_TXT_LO, TxtLo, save);
-    ExchangeText(IDC_TXT_HI, TxtHi, save);
-    ExchangeText(IDC_TXT_HIHI, TxtHiHi, save);
+    for (const ProfileSetting &setting : kProfileSettings)
+        ExchangeSetting(*m_pHost, *this, setting, save);
 
     m_bFillingControls = wasFilling;
 }
@@ -128,44 +236,20 @@ void CQuorvelDlg::OnSettingChanged()
 {
     UpdateData(true);
     CProfile profile(m_strProfilePath);
-
-    CSection messages(profile, "Messages");
-    messages.WriteInt("TransferAreasAtoP", TransferAreasAtoP);
-    messages.WriteInt("TransferGoingMessages", TransferGoingMessages);
-    messages.WriteInt("UseMessagePriority", UseMessagePriority);
-    messages.WriteInt("AddNode", AddNode);
-    messages.WriteInt("AddTag", AddTag);
-    messages.WriteInt("AddUserText1", AddUserText1);
-    messages.WriteInt("AddUserText2", AddUserText2);
-    messages.WriteInt("ConditionType", ConditionType);
-    messages.WriteString("ConditionText", ConditionText);
+    for (const ProfileSetting &setting : kProfileSettings) {
+        if (setting.stored == Stored::WithGroup)
+            StoreSetting(profile, *this, setting);
+    }
     ApplyConditionTextEnabling();
-
-    CSection signing(profile, "Signing");
-    signing.WriteInt("SignFixToNorv", SignFixToNorv);
-    signing.WriteInt("SignFixToNorvMode", SignFixToNorvMode);
-    signing.WriteInt("SignNorvToFix", SignNorvToFix);
     ApplySignModeEnabling();
 }
 
-// One text of the group is written alone. The coming and going texts are
-// trimmed in the member only; the edit box keeps what the user typed.
-void CQuorvelDlg::SaveMessagesText(const char *key, std::string &value, bool trim)
-{
-    UpdateData(true);
-    if (trim)
-        value = TrimWhiteSpace(value);
-    CProfile profile(m_strProfilePath);
-    CSection messages(profile, "Messages");
-    messages.WriteString(key, value);
-}
-
-void CQuorvelDlg::OnChangeTxtComming() { SaveMessagesText("TxtComming", TxtComming, true); }
-void CQuorvelDlg::OnChangeTxtGoing() { SaveMessagesText("TxtGoing", TxtGoing, true); }
-void CQuorvelDlg::OnChangeTxtLoLo() { SaveMessagesText("TxtLoLo", TxtLoLo, false); }
-void CQuorvelDlg::OnChangeTxtLo() { SaveMessagesText("TxtLo", TxtLo, false); }
-void CQuorvelDlg::OnChangeTxtHi() { SaveMessagesText("TxtHi", TxtHi, false); }
-void CQuorvelDlg::OnChangeTxtHiHi() { SaveMessagesText("TxtHiHi", TxtHiHi, false); }
+void CQuorvelDlg::OnChangeTxtComming() { StoreTextAlone(*this, SettingOf(&D::TxtComming)); }
+void CQuorvelDlg::OnChangeTxtGoing() { StoreTextAlone(*this, SettingOf(&D::TxtGoing)); }
+void CQuorvelDlg::OnChangeTxtLoLo() { StoreTextAlone(*this, SettingOf(&D::TxtLoLo)); }
+void CQuorvelDlg::OnChangeTxtLo() { StoreTextAlone(*this, SettingOf(&D::TxtLo)); }
+void CQuorvelDlg::OnChangeTxtHi() { StoreTextAlone(*this, SettingOf(&D::TxtHi)); }
+void CQuorvelDlg::OnChangeTxtHiHi() { StoreTextAlone(*this, SettingOf(&D::TxtHiHi)); }
 
 // The flag lives for this run only; nothing is stored.
 void CQuorvelDlg::OnDiagnose() { UpdateData(true); }
@@ -182,8 +266,7 @@ void CQuorvelDlg::OnChooseQueue()
         WriteDiagnosticLines({"FIX: Set MessageQueue=" + QueueName + "\n"});
     {
         CProfile profile(m_strProfilePath);
-        CSection fix(profile, "FIX");
-        fix.WriteString("QueueName", QueueName);
+        StoreSetting(profile, *this, SettingOf(&D::QueueName));
     }
     m_node.SetAlarmQueue(QueueName);
     UpdateData(false);

@@ -4,6 +4,8 @@
 #include "platform/ProgramPath.h"
 #include "platform/VersionInfo.h"
 #include "resources/ResourceIds.h"
+#include "util/FileHelpers.h"
+#include "util/PathHelpers.h"
 #include "util/TextHelpers.h"
 
 #include <cstring>

@@ -38,7 +38,6 @@ public:
     // argument whichever side it lies on.
     CFixMessage &operator[](int index) { return m_records[Checked(index)]; }
     const CFixMessage &operator[](int index) const { return m_records[Checked(index)]; }
-    CFixMessage &ElementAt(int index) { return (*this)[index]; }
 
 private:
     std::size_t Checked(int index) const

@@ -1,6 +1,7 @@
 #include "server/ServerStatusText.h"
 
 #include "resources/ResourceIds.h"
+#include "util/SystemErrorText.h"
 #include "util/TextHelpers.h"
 
 #include <cstdint>

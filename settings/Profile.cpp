@@ -2,7 +2,7 @@
 
 #include "platform/PrivateProfile.h"
 #include "platform/ProgramPath.h"
-#include "util/TextHelpers.h"
+#include "util/PathHelpers.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "trace/SectionLock.h"
 
-#include "util/TextHelpers.h"
+#include "util/PointerChecks.h"
 
 CSectionLock::CSectionLock(CCriticalSection *section, bool lockAtOnce)
     : m_pSection(section)

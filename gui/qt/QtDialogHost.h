@@ -4,6 +4,7 @@
 // what the logic sets and reports what the user does; it decides nothing.
 #include "app/DialogHost.h"
 #include "gui/qt/DialogUnits.h"
+#include "gui/qt/TemplateWidgets.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -56,12 +57,12 @@ public:
 
     bool IsEnded() const { return m_bEnded; }
     bool IsBuilt() const { return m_pTemplate != nullptr; }
-    QWidget *Control(int id) const;
+    QWidget *Control(int id) const { return m_widgets.Control(id); }
     // The widget of the template's item at that index (labels and group
     // boxes included), nullptr if there is none.
-    QWidget *ItemWidget(std::size_t index) const;
+    QWidget *ItemWidget(std::size_t index) const { return m_widgets.ItemWidget(index); }
     QMenu *SystemMenu() const { return m_pSystemMenu; }
-    const CDialogUnits &Units() const { return m_units; }
+    const CDialogUnits &Units() const { return m_widgets.Units(); }
     int ActiveTimerInterval(int id) const;
 
     // IDialogHost
@@ -97,12 +98,7 @@ protected:
     void done(int result) override;
 
 private:
-    void BuildControls();
-    QWidget *CreateControl(const resources::CDialogItem &item);
     void ConnectNotifications(const resources::CDialogItem &item, QWidget *widget);
-    void SetBuddiesAndTabOrder();
-    void LayOut();
-    void FitUnitsToTexts();
     void BuildSystemMenu();
     void PressEnter();
     bool HandleSystemKey(const QKeyEvent &event);
@@ -118,9 +114,7 @@ private:
 
     IDialogLogic &m_logic;
     const resources::CDialogTemplate *m_pTemplate = nullptr;
-    CDialogUnits m_units;
-    std::vector<QWidget *> m_itemWidgets;
-    std::map<int, QWidget *> m_controls;
+    CTemplateWidgets m_widgets;
     std::map<int, QTimer *> m_timers;
     // The bytes each text field was last given, with the text shown for
     // them: bytes that are not UTF-8 show as Windows-1252, and a text the

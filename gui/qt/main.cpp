@@ -9,7 +9,7 @@
 #include "gui/qt/QtApplication.h"
 #include "platform/ProgramPath.h"
 #include "server/dbus/DBusPagingServerFactory.h"
-#include "util/TextHelpers.h"
+#include "util/PathHelpers.h"
 
 #include <iostream>
 #include <memory>

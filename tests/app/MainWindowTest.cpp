@@ -1,7 +1,7 @@
 // The main window: set-up, system menu, closing, the paging server link and
 // shut-down.
 #include "tests/app/DialogFixture.h"
-#include "util/TextHelpers.h"
+#include "util/SystemErrorText.h"
 
 #include <gmock/gmock.h>
 

@@ -26,7 +26,8 @@ TEST_P(FixMessageArrayIndexTest, OutsideTheArrayIsAnInvalidArgument)
     const CFixMessageArray &constant = messages;
     EXPECT_THROW(messages[GetParam().index], std::invalid_argument);
     EXPECT_THROW(constant[GetParam().index], std::invalid_argument);
-    EXPECT_THROW(messages.ElementAt(GetParam().index), std::invalid_argument);
+    // A change in place never reaches memory outside the array.
+    EXPECT_THROW(messages[GetParam().index].m_strUserTxt1 = "X", std::invalid_argument);
 }
 
 const IndexCase kOutside[] = {

@@ -1,4 +1,4 @@
-#include "util/TextHelpers.h"
+#include "util/PathHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/TextHelpers.h"
+#include "util/PointerChecks.h"
 
 #include <gtest/gtest.h>
 

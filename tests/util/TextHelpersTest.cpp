@@ -2,6 +2,9 @@
 
 #include "resources/ResourceIds.h"
 #include "tests/platform/TempDirectory.h"
+#include "util/FileHelpers.h"
+#include "util/PointerChecks.h"
+#include "util/SystemErrorText.h"
 
 #include <gtest/gtest.h>
 

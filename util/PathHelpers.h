@@ -1,0 +1,15 @@
+#pragma once
+// Path helpers shared by all layers.
+//
+// '\' always separates directories (the node's conventions use it); on Linux
+// '/' does too and is the separator that AppendToPath adds, so that
+// /opt/q/quorvel gets its profile /opt/q/quorvel.cfg. Paths are 8-bit strings
+// in the process character set (UTF-8): the byte of a separator or a dot
+// never occurs inside a multi-byte character, so searches from the end never
+// stop inside one.
+#include <string>
+
+std::string AppendToPath(const std::string &directory, const std::string &name);
+std::string GetPathDirectory(const char *path);
+std::string StripExtension(const std::string &path);
+std::string ReplaceExtension(const std::string &path, const std::string &extension);

@@ -1,4 +1,4 @@
-#include "tests/app/FakeDialogHost.h"
+#include "tests/support/FakeDialogHost.h"
 
 #include "resources/ResourceIds.h"
 

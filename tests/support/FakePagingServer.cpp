@@ -1,4 +1,4 @@
-#include "tests/app/FakePagingServer.h"
+#include "tests/support/FakePagingServer.h"
 
 FakePagingServer::~FakePagingServer() { m_log.push_back("released"); }
 

@@ -32,7 +32,10 @@ std::string Command(int id, int code)
 class FakeHostDriver
 {
 public:
-    explicit FakeHostDriver(CRecordingLogic &logic) : m_host(logic.TemplateId()) { m_host.Open(logic); }
+    explicit FakeHostDriver(CRecordingLogic &logic) : m_host(logic.TemplateId())
+    {
+        m_host.Open(logic);
+    }
 
     IDialogHost &Host() { return m_host; }
     void Click(int id) { m_host.Click(id); }
@@ -80,7 +83,8 @@ public:
         auto *combo = qobject_cast<QComboBox *>(m_host.Control(id));
         ASSERT_NE(combo, nullptr) << "no list: " << id;
         combo->setFocus();
-        QWidget *keys = combo->lineEdit() != nullptr ? static_cast<QWidget *>(combo->lineEdit()) : combo;
+        QWidget *keys =
+            combo->lineEdit() != nullptr ? static_cast<QWidget *>(combo->lineEdit()) : combo;
         while (combo->currentIndex() > index)
             QTest::keyClick(keys, Qt::Key_Up);
         while (combo->currentIndex() < index)
@@ -104,8 +108,7 @@ std::vector<int> ControlsOfKind(int templateId, resources::ControlKind kind)
     return ids;
 }
 
-template <typename Driver>
-class DialogHostContract : public ::testing::Test
+template <typename Driver> class DialogHostContract : public ::testing::Test
 {
 protected:
     // Opens a window of the template; what set-up did is forgotten.
@@ -149,8 +152,7 @@ using Hosts = ::testing::Types<FakeHostDriver, QtHostDriver>;
 class HostName
 {
 public:
-    template <typename T>
-    static std::string GetName(int)
+    template <typename T> static std::string GetName(int)
     {
         return std::is_same_v<T, FakeHostDriver> ? "Fake" : "Qt";
     }
@@ -166,13 +168,16 @@ TYPED_TEST(DialogHostContract, ControlsOpenEmptyUncheckedAndEnabled)
 {
     for (const int templateId : {IDD_QUORVEL_DIALOG, IDD_QUEUE_DIALOG}) {
         IDialogHost &host = this->Open(templateId);
-        for (const resources::CDialogItem &item : resources::FindDialogTemplate(templateId)->items) {
+        for (const resources::CDialogItem &item :
+             resources::FindDialogTemplate(templateId)->items) {
             if (item.id == resources::kStaticId)
                 continue;
-            SCOPED_TRACE("template " + std::to_string(templateId) + ", control " + std::to_string(item.id));
+            SCOPED_TRACE("template " + std::to_string(templateId) + ", control "
+                         + std::to_string(item.id));
             EXPECT_TRUE(host.IsControlEnabled(item.id));
             using K = resources::ControlKind;
-            if (item.kind == K::EditBox || item.kind == K::DropDownList || item.kind == K::DropDownCombo) {
+            if (item.kind == K::EditBox || item.kind == K::DropDownList
+                || item.kind == K::DropDownCombo) {
                 EXPECT_EQ(host.GetControlText(item.id), "");
             }
             if (item.kind == K::CheckBox || item.kind == K::RadioButton) {
@@ -265,7 +270,8 @@ TYPED_TEST(DialogHostContract, TextSetIntoAnEditBoxIsReportedOnlyWhenItChanges)
     IDialogHost &host = this->Open(IDD_QUORVEL_DIALOG);
     host.SetControlText(IDC_TXT_LO, "Tief");
     host.SetControlText(IDC_STATUS, "Warte");
-    EXPECT_EQ(this->TakeCalls(), (Calls{Command(IDC_TXT_LO, EN_CHANGE), Command(IDC_STATUS, EN_CHANGE)}));
+    EXPECT_EQ(this->TakeCalls(),
+              (Calls{Command(IDC_TXT_LO, EN_CHANGE), Command(IDC_STATUS, EN_CHANGE)}));
     host.SetControlText(IDC_TXT_LO, "Tief");
     EXPECT_EQ(this->TakeCalls(), Calls{});
     host.SetControlText(IDC_TXT_LO, "");

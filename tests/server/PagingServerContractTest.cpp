@@ -33,7 +33,10 @@ public:
     void RemoveServer() { m_factory.createResult = REGDB_E_CLASSNOTREG; }
 
     std::vector<std::string> ReceivedCommands() const { return m_factory.Commands(); }
-    std::size_t AdvisedSinks() const { return m_factory.last != nullptr ? m_factory.last->AdvisedSinks() : 0; }
+    std::size_t AdvisedSinks() const
+    {
+        return m_factory.last != nullptr ? m_factory.last->AdvisedSinks() : 0;
+    }
     void FireEvent(const std::string &text)
     {
         if (m_factory.last != nullptr)
@@ -64,7 +67,7 @@ private:
 class BusServerWorld
 {
 public:
-    BusServerWorld() : m_connection(m_bus.Connect()) {}
+    BusServerWorld() : m_connection(m_bus.Connect()) { }
 
     bool Start() { return !m_bus.StartSim().isEmpty(); }
     HRESULT Create(std::unique_ptr<IPagingServer> &server)
@@ -83,12 +86,19 @@ public:
     }
     std::size_t AdvisedSinks() { return static_cast<std::size_t>(SimList("Sinks").size()); }
     // Whether anyone heard it is for the test to find out.
-    void FireEvent(const std::string &text) { m_bus.RunSim({QStringLiteral("event"), QString::fromStdString(text)}); }
+    void FireEvent(const std::string &text)
+    {
+        m_bus.RunSim({QStringLiteral("event"), QString::fromStdString(text)});
+    }
     void FireEventOnNextCommand(const std::string &text)
     {
-        Sim({QStringLiteral("event"), QString::fromStdString(text), QStringLiteral("--on-next-command")});
+        Sim({QStringLiteral("event"), QString::fromStdString(text),
+             QStringLiteral("--on-next-command")});
     }
-    void FailCommands(bool fail) { Sim({QStringLiteral("fail"), fail ? QStringLiteral("on") : QStringLiteral("off")}); }
+    void FailCommands(bool fail)
+    {
+        Sim({QStringLiteral("fail"), fail ? QStringLiteral("on") : QStringLiteral("off")});
+    }
     void ServerLeaves()
     {
         Sim({QStringLiteral("quit")});
@@ -114,7 +124,10 @@ private:
             QLatin1String(NorvicasterBus::kService), QLatin1String(NorvicasterSim::kControlPath),
             QLatin1String(NorvicasterSim::kControlInterface), QLatin1String(method));
         call.setAutoStartService(false);
-        return m_connection.call(call, QDBus::BlockWithGui, 5000).arguments().value(0).toStringList();
+        return m_connection.call(call, QDBus::BlockWithGui, 5000)
+            .arguments()
+            .value(0)
+            .toStringList();
     }
 
     CPrivateBus m_bus;
@@ -147,8 +160,7 @@ std::optional<HRESULT> CommandError(IPagingServer &server, const std::string &te
     return std::nullopt;
 }
 
-template <typename World>
-class PagingServerContract : public ::testing::Test
+template <typename World> class PagingServerContract : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_world.Start()); }
@@ -184,8 +196,7 @@ using Servers = ::testing::Types<FakeServerWorld, BusServerWorld>;
 class ServerName
 {
 public:
-    template <typename T>
-    static std::string GetName(int)
+    template <typename T> static std::string GetName(int)
     {
         return std::is_same_v<T, FakeServerWorld> ? "Fake" : "DBus";
     }

@@ -16,6 +16,13 @@ bool SameIgnoringCase(const std::string &a, const std::string &b)
     });
 }
 
+bool LessIgnoringCase(const std::string &a, const std::string &b)
+{
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
+}
+
 } // namespace
 
 FakeDialogHost::FakeDialogHost(int templateId) : m_templateId(templateId)
@@ -56,13 +63,7 @@ FakeDialogHost::FakeDialogHost(int templateId) : m_templateId(templateId)
             control.kind = item.kind == K::DropDownList ? Kind::List : Kind::Combo;
             control.items = item.items;
             if (item.style & resources::kSorted) {
-                std::stable_sort(control.items.begin(), control.items.end(),
-                                 [](const std::string &a, const std::string &b) {
-                                     return std::lexicographical_compare(
-                                         a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-                                             return std::tolower(x) < std::tolower(y);
-                                         });
-                                 });
+                std::stable_sort(control.items.begin(), control.items.end(), LessIgnoringCase);
             }
             break;
         case K::GroupBox:
@@ -70,7 +71,8 @@ FakeDialogHost::FakeDialogHost(int templateId) : m_templateId(templateId)
             control.text = item.text;
             break;
         }
-        if (control.kind == Kind::PushButton || control.kind == Kind::CheckBox || control.kind == Kind::RadioButton)
+        if (control.kind == Kind::PushButton || control.kind == Kind::CheckBox
+            || control.kind == Kind::RadioButton)
             control.text = item.text;
     }
     closeGroup();
@@ -113,9 +115,11 @@ void FakeDialogHost::SetControlText(int id, const std::string &text)
         statusHistory.push_back(text);
     if (control.kind == Kind::List) {
         // A list shows only its items: the text chooses the item it names.
-        const auto found = std::find_if(control.items.begin(), control.items.end(),
-                                        [&text](const std::string &item) { return SameIgnoringCase(item, text); });
-        control.curSel = found != control.items.end() ? static_cast<int>(found - control.items.begin()) : -1;
+        const auto found =
+            std::find_if(control.items.begin(), control.items.end(),
+                         [&text](const std::string &item) { return SameIgnoringCase(item, text); });
+        control.curSel =
+            found != control.items.end() ? static_cast<int>(found - control.items.begin()) : -1;
         control.text = found != control.items.end() ? *found : std::string();
         return;
     }

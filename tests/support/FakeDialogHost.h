@@ -79,8 +79,8 @@ private:
         PushButton,
         CheckBox,
         RadioButton,
-        List,   // a list the user cannot type into
-        Combo,  // a field with a list
+        List, // a list the user cannot type into
+        Combo, // a field with a list
     };
     struct Control
     {

@@ -19,7 +19,8 @@ class FakePagingServer : public IPagingServer
 public:
     // released: cleared when this server is released.
     FakePagingServer(std::vector<std::string> &log, FakePagingServer **released = nullptr)
-        : m_log(log), m_ppReleased(released)
+        : m_log(log)
+        , m_ppReleased(released)
     {
     }
     ~FakePagingServer() override;
@@ -38,7 +39,7 @@ public:
     // call fails as with a server that has gone.
     void Leave();
 
-    HRESULT commandFailure = S_OK;  // a failing status makes every command throw
+    HRESULT commandFailure = S_OK; // a failing status makes every command throw
     HRESULT adviseResult = S_OK;
     std::function<void(const std::string &)> onCommand;
     std::function<void()> onAdvise;
@@ -60,8 +61,8 @@ public:
     std::vector<std::string> Commands() const;
 
     HRESULT createResult = S_OK;
-    std::function<void()> onAdvise;  // handed to every server created
+    std::function<void()> onAdvise; // handed to every server created
     int creations = 0;
-    FakePagingServer *last = nullptr;  // the server made last; null once released
+    FakePagingServer *last = nullptr; // the server made last; null once released
     std::vector<std::string> log;
 };

@@ -59,8 +59,8 @@ private:
         std::filesystem::permissions(directory, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
         std::error_code walking;
-        for (std::filesystem::directory_iterator entry(directory, walking), end; !walking && entry != end;
-             entry.increment(walking)) {
+        for (std::filesystem::directory_iterator entry(directory, walking), end;
+             !walking && entry != end; entry.increment(walking)) {
             if (entry->is_directory(ignored) && !entry->is_symlink(ignored))
                 GrantOwnerAll(entry->path());
         }

@@ -193,8 +193,8 @@ TYPED_TEST(DialogHostContract, ControlsOpenEmptyUncheckedAndEnabled)
 TYPED_TEST(DialogHostContract, ListsHoldTheTemplatesItems)
 {
     IDialogHost &host = this->Open(IDD_QUORVEL_DIALOG);
-    const auto &conditions = resources::FindDialogTemplate(IDD_QUORVEL_DIALOG)->items;
-    for (const resources::CDialogItem &item : conditions) {
+    for (const resources::CDialogItem &item :
+         resources::FindDialogTemplate(IDD_QUORVEL_DIALOG)->items) {
         if (item.id != IDC_CONDITION_TYPE)
             continue;
         ASSERT_EQ(host.GetItemCount(item.id), static_cast<int>(item.items.size()));

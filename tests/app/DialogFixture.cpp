@@ -1,24 +1,8 @@
 #include "tests/app/DialogFixture.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
-
-TempDirectory::TempDirectory()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-app-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("no temporary directory");
-    m_path = pattern;
-}
-
-TempDirectory::~TempDirectory()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
 
 bool DialogTest::ProfileExists() const { return std::filesystem::exists(ProfilePath()); }
 

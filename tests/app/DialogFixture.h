@@ -3,30 +3,17 @@
 // with its profile in a temporary directory of its own.
 #include "app/QuorvelDlg.h"
 #include "resources/ResourceIds.h"
-#include "tests/app/FakeDialogHost.h"
-#include "tests/app/FakePagingServer.h"
-#include "tests/forwarding/FakeNodeAccess.h"
-#include "tests/forwarding/FakeTraceOutput.h"
+#include "tests/support/FakeDialogHost.h"
+#include "tests/support/FakeNodeAccess.h"
+#include "tests/support/FakePagingServer.h"
+#include "tests/support/FakeTraceOutput.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
 #include <string>
-
-class TempDirectory
-{
-public:
-    TempDirectory();
-    ~TempDirectory();
-    TempDirectory(const TempDirectory &) = delete;
-    TempDirectory &operator=(const TempDirectory &) = delete;
-
-    const std::string &Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 class DialogTest : public ::testing::Test
 {
@@ -44,7 +31,7 @@ protected:
     // A coming alarm of area Norvicaster.Team1 on node SCADA1.
     static CFixMessage Alarm(const std::string &tag);
 
-    TempDirectory dir;
+    TempDirectory dir{"quorvel-app"};
     FakeNodeAccess node;
     FakeTraceOutput trace;
     FakeServerFactory servers;

@@ -1,6 +1,6 @@
 // The poll cycle: start delay, one detection, then one poll tick a second.
 #include "tests/app/DialogFixture.h"
-#include "tests/forwarding/NamedRows.h"
+#include "tests/support/NamedRows.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // Choosing the alarm user queue.
 #include "app/QueueDlg.h"
 #include "tests/app/DialogFixture.h"
-#include "tests/forwarding/NamedRows.h"
+#include "tests/support/NamedRows.h"
 
 #include <gmock/gmock.h>
 #include <vector>

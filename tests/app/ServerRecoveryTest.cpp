@@ -54,7 +54,7 @@ TEST_F(ServerRecoveryTest, ServerGoneIsMadeAnewAdvisedAgainAndGetsTheSameCommand
     EXPECT_THAT(servers.log, ElementsAre(AllOf(StartsWith("command [send2("), HasSubstr("SCADA1|T1")),
                                          "unadvise 42", "released", "advise",
                                          AllOf(StartsWith("command [send2("), HasSubstr("SCADA1|T1"))));
-    EXPECT_NE(servers.last->sink, nullptr);
+    EXPECT_EQ(servers.last->AdvisedSinks(), 1u);
     EXPECT_EQ(Status(), node.versionText);
     EXPECT_THAT(trace.Printed(), Contains("NORV: server created\n"));
 

@@ -1,6 +1,6 @@
 // The forwarding settings: loading, showing, and writing each change at once.
 #include "tests/app/DialogFixture.h"
-#include "tests/forwarding/NamedRows.h"
+#include "tests/support/NamedRows.h"
 
 #include <gmock/gmock.h>
 

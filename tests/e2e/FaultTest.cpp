@@ -1,6 +1,7 @@
 // Faults of the outside world, with real processes: the program must go on
 // polling, never crash, and say what it can in its status line and trace.
 #include "tests/e2e/QuorvelWorld.h"
+#include "tests/support/TempDirectory.h"
 
 #include <csignal>
 #include <filesystem>
@@ -165,9 +166,8 @@ void ExpectReadableProfile(const std::string &path, int round)
 
 TEST(ProgramKilledWhileWritingSettings, LeavesAReadableProfile)
 {
-    char pattern[] = "/tmp/quorvel-kill.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    const TempDirectory tempDir("quorvel-kill");
+    const std::string dir = tempDir.Path();
     const std::string program = dir + "/quorvel";
     const std::string profile = program + ".cfg";
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "QT_QPA_PLATFORM=offscreen", "HOME=" + dir,
@@ -190,7 +190,6 @@ TEST(ProgramKilledWhileWritingSettings, LeavesAReadableProfile)
         ASSERT_TRUE(writer.WaitForExit(5s).has_value());
         ExpectReadableProfile(profile, round);
     }
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

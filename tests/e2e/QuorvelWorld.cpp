@@ -39,10 +39,7 @@ void PrintTo(NodeKind node, std::ostream *os)
 
 QuorvelWorld::QuorvelWorld(WorldOptions options) : m_options(std::move(options))
 {
-    char pattern[] = "/tmp/quorvel-e2e.XXXXXX";
-    if (!mkdtemp(pattern))
-        throw std::runtime_error("mkdtemp failed");
-    m_dir = pattern;
+    m_dir = m_tempDir.Path();
     chmod(m_dir.c_str(), 0755);
     m_runDir = m_dir + "/run";
     fs::create_directory(m_runDir);
@@ -71,10 +68,8 @@ QuorvelWorld::~QuorvelWorld()
     m_trace.Stop();
     m_server.Stop();
     m_bus.Stop();
-    std::error_code ignored;
-    fs::permissions(m_dir + "/bin", fs::perms::owner_all, fs::perm_options::add, ignored);
-    if (Env("QUORVEL_E2E_KEEP").empty())
-        fs::remove_all(m_dir, ignored);
+    if (!Env("QUORVEL_E2E_KEEP").empty())
+        m_tempDir.Keep();
 }
 
 std::vector<std::string> QuorvelWorld::Environment() const

@@ -4,6 +4,7 @@
 // a trace server, and the quorvel program copied to a temporary directory
 // with its profile beside it.
 #include "tests/e2e/ChildProcess.h"
+#include "tests/support/TempDirectory.h"
 
 #include <chrono>
 #include <map>
@@ -82,6 +83,8 @@ private:
     void CreateNode();
 
     WorldOptions m_options;
+    // Outlives the processes below, which may still write into it.
+    TempDirectory m_tempDir{"quorvel-e2e"};
     std::string m_dir;
     std::string m_runDir;
     std::string m_busAddress;

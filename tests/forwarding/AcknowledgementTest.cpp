@@ -1,10 +1,10 @@
 // Acknowledgements towards the server (the sign step) and towards the node
 // (the server's CallSigned events).
-#include "tests/forwarding/FakeNodeAccess.h"
-#include "tests/forwarding/FakeTraceOutput.h"
-#include "tests/forwarding/RecordingForwarder.h"
-#include "tests/forwarding/NamedRows.h"
 #include "ifix/FixLibraryAbi.h"
+#include "tests/forwarding/RecordingForwarder.h"
+#include "tests/support/FakeNodeAccess.h"
+#include "tests/support/FakeTraceOutput.h"
+#include "tests/support/NamedRows.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The event pattern: which texts are CallSigned events, and their call ids.
 #include "forwarding/CallSignedEvent.h"
-#include "tests/forwarding/NamedRows.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 

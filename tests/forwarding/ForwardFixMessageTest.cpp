@@ -1,8 +1,8 @@
 // Translation of alarm records into send2 commands.
-#include "tests/forwarding/FakeNodeAccess.h"
-#include "tests/forwarding/FakeTraceOutput.h"
 #include "tests/forwarding/RecordingForwarder.h"
-#include "tests/forwarding/NamedRows.h"
+#include "tests/support/FakeNodeAccess.h"
+#include "tests/support/FakeTraceOutput.h"
+#include "tests/support/NamedRows.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

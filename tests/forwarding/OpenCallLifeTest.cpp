@@ -2,9 +2,9 @@
 // switch decides whether open calls are reported at all, and an
 // acknowledgement the server reports while the alarm's own send2 is still
 // with it ends the call for good.
-#include "tests/forwarding/FakeNodeAccess.h"
-#include "tests/forwarding/FakeTraceOutput.h"
 #include "tests/forwarding/RecordingForwarder.h"
+#include "tests/support/FakeNodeAccess.h"
+#include "tests/support/FakeTraceOutput.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

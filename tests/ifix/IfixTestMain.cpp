@@ -5,6 +5,7 @@
 // LD_LIBRARY_PATH naming a search directory of the tree; the tests then put
 // libraries into either directory. The tree is removed afterwards.
 #include "tests/ifix/IfixTestSupport.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -30,12 +33,14 @@ int RunInPrivateTree(int argc, char **argv)
         std::fprintf(stderr, "cannot find the test program: %s\n", error.message().c_str());
         return 1;
     }
-    std::string pattern = (fs::temp_directory_path() / "quorvel-ifix-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
+    std::unique_ptr<TempDirectory> tree;
+    try {
+        tree = std::make_unique<TempDirectory>("quorvel-ifix");
+    } catch (const std::exception &failure) {
+        std::fprintf(stderr, "%s\n", failure.what());
         return 1;
     }
-    const fs::path root = pattern;
+    const fs::path root = tree->Path();
     fs::create_directories(root / "program");
     fs::create_directories(root / "search");
     const fs::path copy = root / "program" / self.filename();
@@ -44,7 +49,6 @@ int RunInPrivateTree(int argc, char **argv)
         fs::copy_file(self, copy, error);
     if (error) {
         std::fprintf(stderr, "cannot place the test program: %s\n", error.message().c_str());
-        fs::remove_all(root, error);
         return 1;
     }
 
@@ -65,7 +69,6 @@ int RunInPrivateTree(int argc, char **argv)
     int status = 1;
     if (child < 0 || ::waitpid(child, &status, 0) < 0)
         status = 1 << 8;
-    fs::remove_all(root, error);
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

@@ -1,6 +1,6 @@
 #include "platform/PrivateProfile.h"
 
-#include "tests/platform/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // Windows profile functions handle them.
 #include "platform/PrivateProfile.h"
 #include "platform/ProfileText.h"
-#include "tests/platform/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 

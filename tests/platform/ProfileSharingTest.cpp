@@ -4,7 +4,7 @@
 #include "platform/FileLock.h"
 #include "platform/PrivateProfile.h"
 
-#include "tests/platform/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@ TEST(ProgramPathTest, NamesThisProgram)
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.front(), '/');
     EXPECT_TRUE(std::filesystem::is_regular_file(path));
-    EXPECT_EQ(std::filesystem::path(path).filename(), "platform_misc_tests");
+    EXPECT_EQ(std::filesystem::path(path).filename(), "test_platform_misc");
 }
 
 TEST(ProgramPathTest, DirectoryHoldsTheProgram)
@@ -20,7 +20,7 @@ TEST(ProgramPathTest, DirectoryHoldsTheProgram)
     const std::string directory = GetProgramDirectory();
     ASSERT_FALSE(directory.empty());
     EXPECT_NE(directory.back(), '/');
-    EXPECT_EQ(directory + "/platform_misc_tests", GetProgramFilePath());
+    EXPECT_EQ(directory + "/test_platform_misc", GetProgramFilePath());
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 #include "gui/qt/QtDialogHost.h"
 #include "resources/ResourceIds.h"
 #include "settings/Profile.h"
-#include "tests/forwarding/FakeNodeAccess.h"
-#include "tests/forwarding/FakeTraceOutput.h"
+#include "tests/support/FakeNodeAccess.h"
+#include "tests/support/FakeTraceOutput.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // new file, never a broken one.
 #include "settings/Profile.h"
 
-#include "tests/platform/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 

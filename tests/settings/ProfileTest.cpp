@@ -1,7 +1,7 @@
 #include "settings/Profile.h"
 
 #include "platform/ProgramPath.h"
-#include "tests/platform/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 

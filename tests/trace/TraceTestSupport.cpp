@@ -1,8 +1,6 @@
 #include "tests/trace/TraceTestSupport.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 
 ScopedPipeDirectory::ScopedPipeDirectory()
 {
@@ -10,17 +8,11 @@ ScopedPipeDirectory::ScopedPipeDirectory()
     m_hadOld = old != nullptr;
     if (m_hadOld)
         m_old = old;
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-trace-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a temporary directory");
-    m_path = pattern;
-    setenv("QUORVEL_PIPE_DIR", m_path.c_str(), 1);
+    setenv("QUORVEL_PIPE_DIR", m_dir.Path().c_str(), 1);
 }
 
 ScopedPipeDirectory::~ScopedPipeDirectory()
 {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
     if (m_hadOld)
         setenv("QUORVEL_PIPE_DIR", m_old.c_str(), 1);
     else

@@ -1,5 +1,7 @@
 #pragma once
 // A private pipe directory per test, and a clock the test sets.
+#include "tests/support/TempDirectory.h"
+
 #include <cstdint>
 #include <string>
 
@@ -13,12 +15,12 @@ public:
     ScopedPipeDirectory(const ScopedPipeDirectory &) = delete;
     ScopedPipeDirectory &operator=(const ScopedPipeDirectory &) = delete;
 
-    const std::string &Path() const { return m_path; }
+    const std::string &Path() const { return m_dir.Path(); }
     // Where the channel looks for the trace server "." in this directory.
-    std::string LocalSocket() const { return m_path + "/veltrano.VIGL4"; }
+    std::string LocalSocket() const { return m_dir.File("veltrano.VIGL4"); }
 
 private:
-    std::string m_path;
+    TempDirectory m_dir{"quorvel-trace-test"};
     bool m_hadOld = false;
     std::string m_old;
 };

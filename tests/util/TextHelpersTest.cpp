@@ -1,7 +1,7 @@
 #include "util/TextHelpers.h"
 
 #include "resources/ResourceIds.h"
-#include "tests/platform/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 #include "util/FileHelpers.h"
 #include "util/PointerChecks.h"
 #include "util/SystemErrorText.h"

@@ -1,36 +1,81 @@
-#include "tests/app/FakeDialogHost.h"
+#include "tests/support/FakeDialogHost.h"
 
+#include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 namespace {
 
-bool IsRadio(int id) { return id == IDC_SIGN_MODE_ACK || id == IDC_SIGN_MODE_DELETE; }
+bool SameIgnoringCase(const std::string &a, const std::string &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
+bool LessIgnoringCase(const std::string &a, const std::string &b)
+{
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
+}
 
 } // namespace
 
 FakeDialogHost::FakeDialogHost(int templateId) : m_templateId(templateId)
 {
-    if (templateId == IDD_QUORVEL_DIALOG) {
-        for (int id = IDC_DIAGNOSE; id <= IDC_TXT_HIHI; ++id)
-            m_controls[id];
-        Control &conditions = m_controls[IDC_CONDITION_TYPE];
-        conditions.isCombo = true;
-        conditions.items = {
-            "Meldungen immer weiterleiten",
-            "Meldungen nur weiterleiten wenn    User Text 1 =",
-            "Meldungen nur weiterleiten wenn    User Text 2 =",
-            "Meldungen nur weiterleiten wenn    User Text 1 <>",
-            "Meldungen nur weiterleiten wenn    User Text 2 <>",
-        };
-    } else if (templateId == IDD_QUEUE_DIALOG) {
-        Control &queues = m_controls[IDC_QUEUE_COMBO];
-        queues.isCombo = true;
-        queues.items = {"AlarmUserQueue1", "AlarmUserQueue2"};
-    } else {
+    const resources::CDialogTemplate *dialog = resources::FindDialogTemplate(templateId);
+    if (dialog == nullptr)
         throw std::invalid_argument("no such template");
+    using K = resources::ControlKind;
+    std::vector<int> group;
+    auto closeGroup = [this, &group] {
+        for (const int id : group)
+            m_controls[id].group = group;
+        group.clear();
+    };
+    for (const resources::CDialogItem &item : dialog->items) {
+        if (item.kind != K::RadioButton || (item.style & resources::kGroup))
+            closeGroup();
+        if (item.id == resources::kStaticId)
+            continue;
+        Control &control = m_controls[item.id];
+        switch (item.kind) {
+        case K::EditBox:
+            control.kind = Kind::EditBox;
+            break;
+        case K::PushButton:
+        case K::DefaultPushButton:
+            control.kind = Kind::PushButton;
+            break;
+        case K::CheckBox:
+            control.kind = Kind::CheckBox;
+            break;
+        case K::RadioButton:
+            control.kind = Kind::RadioButton;
+            group.push_back(item.id);
+            break;
+        case K::DropDownList:
+        case K::DropDownCombo:
+            control.kind = item.kind == K::DropDownList ? Kind::List : Kind::Combo;
+            control.items = item.items;
+            if (item.style & resources::kSorted) {
+                std::stable_sort(control.items.begin(), control.items.end(), LessIgnoringCase);
+            }
+            break;
+        case K::GroupBox:
+        case K::Label:
+            control.text = item.text;
+            break;
+        }
+        if (control.kind == Kind::PushButton || control.kind == Kind::CheckBox
+            || control.kind == Kind::RadioButton)
+            control.text = item.text;
     }
+    closeGroup();
 }
 
 bool FakeDialogHost::Open(IDialogLogic &logic)
@@ -66,18 +111,36 @@ std::string FakeDialogHost::GetControlText(int id) const { return At(id).text; }
 void FakeDialogHost::SetControlText(int id, const std::string &text)
 {
     Control &control = At(id);
-    control.text = text;
     if (id == IDC_STATUS && m_templateId == IDD_QUORVEL_DIALOG)
         statusHistory.push_back(text);
-    Notify(id, control.isCombo ? CBN_EDITCHANGE : EN_CHANGE);
+    if (control.kind == Kind::List) {
+        // A list shows only its items: the text chooses the item it names.
+        const auto found =
+            std::find_if(control.items.begin(), control.items.end(),
+                         [&text](const std::string &item) { return SameIgnoringCase(item, text); });
+        control.curSel =
+            found != control.items.end() ? static_cast<int>(found - control.items.begin()) : -1;
+        control.text = found != control.items.end() ? *found : std::string();
+        return;
+    }
+    const bool changed = control.text != text;
+    control.text = text;
+    // Of the program's changes, only an edit box reports a new text.
+    if (control.kind == Kind::EditBox && changed)
+        Notify(id, EN_CHANGE);
 }
 
 int FakeDialogHost::GetCheck(int id) const { return At(id).check; }
 
 void FakeDialogHost::SetCheck(int id, int state)
 {
-    At(id).check = state;
-    Notify(id, BN_CLICKED);
+    // Values above 2 count as the highest state, as with the button; a radio
+    // button set leaves the others of its group alone.
+    Control &control = At(id);
+    if (control.kind == Kind::RadioButton)
+        control.check = state != 0 ? 1 : 0;
+    else
+        control.check = std::clamp(state, 0, 2);
 }
 
 int FakeDialogHost::GetCurSel(int id) const { return At(id).curSel; }
@@ -86,10 +149,9 @@ void FakeDialogHost::SetCurSel(int id, int index)
 {
     Control &control = At(id);
     const bool isItem = index >= 0 && index < static_cast<int>(control.items.size());
+    // An index outside the list clears the selection and the field.
     control.curSel = isItem ? index : -1;
-    if (isItem)
-        control.text = control.items[static_cast<std::size_t>(index)];
-    Notify(id, CBN_SELCHANGE);
+    control.text = isItem ? control.items[static_cast<std::size_t>(index)] : std::string();
 }
 
 int FakeDialogHost::GetItemCount(int id) const { return static_cast<int>(At(id).items.size()); }
@@ -107,10 +169,14 @@ void FakeDialogHost::ShowWindow(ShowCommand command)
 {
     showCommands.push_back(command);
     m_visible = command != ShowCommand::Hide;
+    if (command == ShowCommand::Minimize)
+        m_iconic = true;
+    else if (command == ShowCommand::Restore)
+        m_iconic = false;
 }
 
 bool FakeDialogHost::IsWindowVisible() const { return m_visible; }
-bool FakeDialogHost::IsIconic() const { return false; }
+bool FakeDialogHost::IsIconic() const { return m_iconic; }
 void FakeDialogHost::BringToFront() {}
 
 void FakeDialogHost::EndDialog(int result) { endResults.push_back(result); }
@@ -167,13 +233,22 @@ bool FakeDialogHost::ShowAbout(const std::string &programPath, const std::string
 
 void FakeDialogHost::Click(int id)
 {
+    if (id == IDOK) {
+        PressOK();
+        return;
+    }
+    if (id == IDCANCEL) {
+        PressCancel();
+        return;
+    }
     Control &control = At(id);
-    if (IsRadio(id)) {
-        At(IDC_SIGN_MODE_ACK).check = 0;
-        At(IDC_SIGN_MODE_DELETE).check = 0;
+    if (control.kind == Kind::RadioButton) {
+        for (const int member : control.group)
+            At(member).check = 0;
         control.check = 1;
-    } else if (id != IDC_CHOOSE_QUEUE) {
-        control.check = control.check == 0 ? 1 : 0;
+    } else if (control.kind == Kind::CheckBox) {
+        // From the third state a click checks the box.
+        control.check = control.check == 1 ? 0 : 1;
     }
     Notify(id, BN_CLICKED);
 }
@@ -182,9 +257,9 @@ void FakeDialogHost::Type(int id, const std::string &text)
 {
     Control &control = At(id);
     control.text = text;
-    if (control.isCombo)
+    if (control.kind == Kind::Combo)
         control.curSel = -1;
-    Notify(id, control.isCombo ? CBN_EDITCHANGE : EN_CHANGE);
+    Notify(id, control.kind == Kind::Combo ? CBN_EDITCHANGE : EN_CHANGE);
 }
 
 void FakeDialogHost::Select(int id, int index)

@@ -1,4 +1,4 @@
-#include "tests/forwarding/FakeTraceOutput.h"
+#include "tests/support/FakeTraceOutput.h"
 
 #include <cstdio>
 

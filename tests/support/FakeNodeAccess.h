@@ -1,8 +1,8 @@
 #pragma once
 // A node in memory: a scripted alarm user queue, a process database of
 // acknowledged alarms and tag types, and a log of every call in order.
-#include "ifix/FixMessage.h"
 #include "forwarding/NodeAccess.h"
+#include "ifix/FixMessage.h"
 
 #include <deque>
 #include <map>

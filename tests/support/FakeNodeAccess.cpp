@@ -1,4 +1,4 @@
-#include "tests/forwarding/FakeNodeAccess.h"
+#include "tests/support/FakeNodeAccess.h"
 
 bool FakeNodeAccess::LoadFixLibraries()
 {

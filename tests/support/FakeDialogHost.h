@@ -1,9 +1,10 @@
 #pragma once
-// A window in memory with a manual clock. Controls keep text, check state,
-// selection, items and enabled state; programmatic changes send the same
-// notifications as user changes (the worst a real host may do), so that the
-// logic's suppression while filling is put to the test. Timers fire when the
-// test advances the clock.
+// A window in memory with a manual clock, its controls made from the same
+// dialog templates as the real window's. Controls keep text, check state,
+// selection, items and enabled state. Notifications arrive where a real
+// control sends them (the contract tests in tests/qt hold it to the Qt host):
+// every user action, and of the program's changes only a new text in an edit
+// box. Timers fire when the test advances the clock.
 #include "app/DialogHost.h"
 
 #include <functional>
@@ -42,7 +43,7 @@ public:
     int RunModal(IDialogLogic &child) override;
     bool ShowAbout(const std::string &programPath, const std::string &second) override;
 
-    // What the user does.
+    // What the user does. A click on the OK or cancel button is that command.
     void Click(int id);
     void Type(int id, const std::string &text);
     void Select(int id, int index);
@@ -71,14 +72,26 @@ public:
     int modalRuns = 0;
 
 private:
+    enum class Kind
+    {
+        Other,
+        EditBox,
+        PushButton,
+        CheckBox,
+        RadioButton,
+        List, // a list the user cannot type into
+        Combo, // a field with a list
+    };
     struct Control
     {
+        Kind kind = Kind::Other;
         std::string text;
         int check = 0;
         int curSel = -1;
         std::vector<std::string> items;
         bool enabled = true;
-        bool isCombo = false;
+        // The radio buttons of this one's group, in template order.
+        std::vector<int> group;
     };
     struct Timer
     {
@@ -96,4 +109,5 @@ private:
     std::map<int, Timer> m_timers;
     long m_now = 0;
     bool m_visible = false;
+    bool m_iconic = false;
 };

@@ -1,6 +1,7 @@
 // Faults of the outside world, with real processes: the program must go on
 // polling, never crash, and say what it can in its status line and trace.
 #include "tests/e2e/QuorvelWorld.h"
+#include "tests/e2e/TeamAlarm.h"
 #include "tests/support/TempDirectory.h"
 
 #include <csignal>
@@ -14,54 +15,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-WorldOptions ForwardingOptions()
-{
-    WorldOptions options;
-    options.profile = {
-        {"Messages", {{"AddNode", "1"}, {"AddTag", "1"}, {"TxtComming", "KOMMT"}}},
-        {"Signing", {{"SignFixToNorv", "1"}, {"SignFixToNorvMode", "0"}, {"SignNorvToFix", "1"}}},
-    };
-    return options;
-}
-
-void Raise(QuorvelWorld &world, const std::string &tag)
-{
-    std::string output;
-    ASSERT_EQ(world.Fixsim({"raise", "AlarmUserQueue1", "SCADA1", tag, "Alarm " + tag, "--area",
-                            "Norvicaster.Team1"},
-                           &output),
-              0)
-        << output;
-}
-
-std::string Send2(const std::string &tag)
-{
-    return "[send2(\"Team1\",\"KOMMT SCADA1 " + tag + " Alarm " + tag + "\",\"\",3,\"Quorvel\",\"SCADA1|" + tag +
-           "\",)]";
-}
-
-bool HasAdvisedSink(QuorvelWorld &world)
-{
-    return WaitUntil([&] {
-        std::string sinks;
-        return world.ServerControl({"sinks"}, &sinks) == 0 && sinks.find("no sinks") == std::string::npos;
-    }, 15s);
-}
-
 TEST(PagingServerKilled, PollingGoesOnAndARestartedProgramConnectsAgain)
 {
-    QuorvelWorld world(ForwardingOptions());
+    QuorvelWorld world(TeamAlarmOptions());
     world.StartProgram();
-    Raise(world, "T1");
-    ASSERT_TRUE(world.WaitForServerCommand(Send2("T1"))) << world.Transcript();
+    RaiseTeamAlarm(world, "T1");
+    ASSERT_TRUE(world.WaitForServerCommand(TeamAlarmSend2("T1"))) << world.Transcript();
 
     world.Server().Signal(SIGKILL);
     ASSERT_TRUE(world.Server().WaitForExit(5s).has_value());
 
     // Alarms keep being read and translated although every command fails.
-    Raise(world, "T2");
+    RaiseTeamAlarm(world, "T2");
     ASSERT_TRUE(world.WaitForTraceText("Tag=T2")) << world.Transcript();
-    Raise(world, "T3");
+    RaiseTeamAlarm(world, "T3");
     ASSERT_TRUE(world.WaitForTraceText("Tag=T3")) << world.Transcript();
     EXPECT_TRUE(world.Program().IsRunning()) << world.Transcript();
 
@@ -73,29 +40,29 @@ TEST(PagingServerKilled, PollingGoesOnAndARestartedProgramConnectsAgain)
 
     world.StartServer();
     world.StartProgram();
-    Raise(world, "T4");
-    EXPECT_TRUE(world.WaitForServerCommand(Send2("T4"))) << world.Transcript();
+    RaiseTeamAlarm(world, "T4");
+    EXPECT_TRUE(world.WaitForServerCommand(TeamAlarmSend2("T4"))) << world.Transcript();
 }
 
 TEST(TraceServerStopsReading, AlarmsStillReachThePagingServer)
 {
-    QuorvelWorld world(ForwardingOptions());
+    QuorvelWorld world(TeamAlarmOptions());
     world.StartProgram();
-    Raise(world, "T1");
-    ASSERT_TRUE(world.WaitForServerCommand(Send2("T1"))) << world.Transcript();
+    RaiseTeamAlarm(world, "T1");
+    ASSERT_TRUE(world.WaitForServerCommand(TeamAlarmSend2("T1"))) << world.Transcript();
 
     world.TraceServer().Signal(SIGSTOP);
     for (const char *tag : {"T2", "T3", "T4"})
-        Raise(world, tag);
+        RaiseTeamAlarm(world, tag);
 
-    EXPECT_TRUE(world.WaitForServerCommand(Send2("T4"), 20s)) << world.Transcript();
+    EXPECT_TRUE(world.WaitForServerCommand(TeamAlarmSend2("T4"), 20s)) << world.Transcript();
     EXPECT_TRUE(world.Program().IsRunning());
     world.TraceServer().Signal(SIGCONT);
 }
 
 TEST(NodeOperationFails, ItsStatusTextReachesTheStatusLineAndPollingGoesOn)
 {
-    QuorvelWorld world(ForwardingOptions());
+    QuorvelWorld world(TeamAlarmOptions());
     std::string output;
     ASSERT_EQ(world.Fixsim({"status-text", "1234", "Simulierter Knotenfehler"}, &output), 0) << output;
     world.StartProgram();
@@ -104,13 +71,13 @@ TEST(NodeOperationFails, ItsStatusTextReachesTheStatusLineAndPollingGoesOn)
     ASSERT_EQ(world.Fixsim({"fail", "1234", "--count", "3", "--op", "take"}, &output), 0) << output;
     EXPECT_TRUE(world.WaitForTraceText("FIX: RESULT 1234: Simulierter Knotenfehler")) << world.Transcript();
 
-    Raise(world, "T1");
-    EXPECT_TRUE(world.WaitForServerCommand(Send2("T1"))) << world.Transcript();
+    RaiseTeamAlarm(world, "T1");
+    EXPECT_TRUE(world.WaitForServerCommand(TeamAlarmSend2("T1"))) << world.Transcript();
 }
 
 TEST(ProfileDirectoryNotWritable, TheProgramRunsOnItsStoredSettings)
 {
-    QuorvelWorld world(ForwardingOptions());
+    QuorvelWorld world(TeamAlarmOptions());
     const std::string bin = std::filesystem::path(world.ProgramPath()).parent_path();
     chmod(world.ProfilePath().c_str(), 0444);
     chmod(bin.c_str(), 0555);
@@ -131,8 +98,8 @@ TEST(ProfileDirectoryNotWritable, TheProgramRunsOnItsStoredSettings)
         // Let it detect the node and poll a few times.
         EXPECT_FALSE(world.Program().WaitForExit(4s).has_value()) << world.Transcript();
     } else {
-        Raise(world, "T1");
-        EXPECT_TRUE(world.WaitForServerCommand(Send2("T1"))) << world.Transcript();
+        RaiseTeamAlarm(world, "T1");
+        EXPECT_TRUE(world.WaitForServerCommand(TeamAlarmSend2("T1"))) << world.Transcript();
     }
     EXPECT_TRUE(world.Program().IsRunning()) << world.Transcript();
     EXPECT_EQ(ReadWholeFile(world.ProfilePath()), before);

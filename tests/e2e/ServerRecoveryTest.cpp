@@ -2,6 +2,7 @@
 // comes up late is found, a start during a slow shut-down leaves exactly one
 // copy running, and a second close signal ends a shut-down that hangs.
 #include "tests/e2e/QuorvelWorld.h"
+#include "tests/e2e/TeamAlarm.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -10,54 +11,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-WorldOptions RecoveryOptions(bool startServer = true)
-{
-    WorldOptions options;
-    options.startServer = startServer;
-    options.profile = {
-        {"Messages", {{"AddNode", "1"}, {"AddTag", "1"}, {"TxtComming", "KOMMT"}}},
-        {"Signing", {{"SignFixToNorv", "1"}, {"SignFixToNorvMode", "0"}, {"SignNorvToFix", "1"}}},
-    };
-    return options;
-}
-
-void RaiseAlarm(QuorvelWorld &world, const std::string &tag)
-{
-    std::string output;
-    ASSERT_EQ(world.Fixsim({"raise", "AlarmUserQueue1", "SCADA1", tag, "Alarm " + tag, "--area",
-                            "Norvicaster.Team1"},
-                           &output),
-              0)
-        << output;
-}
-
-std::string Send2(const std::string &tag)
-{
-    return "[send2(\"Team1\",\"KOMMT SCADA1 " + tag + " Alarm " + tag + "\",\"\",3,\"Quorvel\",\"SCADA1|" + tag +
-           "\",)]";
-}
-
-bool HasAdvisedSink(QuorvelWorld &world, std::chrono::milliseconds timeout = 15s)
-{
-    return WaitUntil([&] {
-        std::string sinks;
-        return world.ServerControl({"sinks"}, &sinks) == 0 && sinks.find("no sinks") == std::string::npos;
-    }, timeout);
-}
-
 TEST(PagingServerReplaced, TheNextAlarmArrivesAtTheNewServer)
 {
-    QuorvelWorld world(RecoveryOptions());
+    QuorvelWorld world(TeamAlarmOptions());
     world.StartProgram();
-    RaiseAlarm(world, "T1");
-    ASSERT_TRUE(world.WaitForServerCommand(Send2("T1"))) << world.Transcript();
+    RaiseTeamAlarm(world, "T1");
+    ASSERT_TRUE(world.WaitForServerCommand(TeamAlarmSend2("T1"))) << world.Transcript();
 
     world.Server().Signal(SIGKILL);
     ASSERT_TRUE(world.Server().WaitForExit(5s).has_value());
     world.StartServer();
 
-    RaiseAlarm(world, "T2");
-    EXPECT_TRUE(world.WaitForServerCommand(Send2("T2"))) << world.Transcript();
+    RaiseTeamAlarm(world, "T2");
+    EXPECT_TRUE(world.WaitForServerCommand(TeamAlarmSend2("T2"))) << world.Transcript();
     // The new server knows the program's sink: acknowledgements come back.
     EXPECT_TRUE(HasAdvisedSink(world)) << world.Transcript();
     EXPECT_TRUE(world.Program().IsRunning());
@@ -65,20 +31,20 @@ TEST(PagingServerReplaced, TheNextAlarmArrivesAtTheNewServer)
 
 TEST(PagingServerStartsLate, AlarmsReachItOnceItIsThere)
 {
-    QuorvelWorld world(RecoveryOptions(false));
+    QuorvelWorld world(TeamAlarmOptions(false));
     world.StartProgram();
     // While there is none, the trace says so.
     ASSERT_TRUE(world.WaitForTraceText("NORV: Norvicaster nicht gefunden (0x80040154)")) << world.Transcript();
 
     world.StartServer();
     ASSERT_TRUE(HasAdvisedSink(world, 30s)) << world.Transcript();
-    RaiseAlarm(world, "T1");
-    EXPECT_TRUE(world.WaitForServerCommand(Send2("T1"))) << world.Transcript();
+    RaiseTeamAlarm(world, "T1");
+    EXPECT_TRUE(world.WaitForServerCommand(TeamAlarmSend2("T1"))) << world.Transcript();
 }
 
 TEST(SlowShutDown, AStartMeanwhileLeavesExactlyOneCopyRunning)
 {
-    QuorvelWorld world(RecoveryOptions());
+    QuorvelWorld world(TeamAlarmOptions());
     world.StartProgram();
     ASSERT_TRUE(HasAdvisedSink(world)) << world.Transcript();
 
@@ -101,14 +67,14 @@ TEST(SlowShutDown, AStartMeanwhileLeavesExactlyOneCopyRunning)
     // The second start waited for it and took over.
     EXPECT_TRUE(WaitUntil([&] { return !world.WindowState().empty(); }, 15s)) << ReadWholeFile(secondLog);
     EXPECT_TRUE(second.IsRunning()) << ReadWholeFile(secondLog);
-    RaiseAlarm(world, "T1");
-    EXPECT_TRUE(world.WaitForServerCommand(Send2("T1"))) << world.Transcript() << ReadWholeFile(secondLog);
+    RaiseTeamAlarm(world, "T1");
+    EXPECT_TRUE(world.WaitForServerCommand(TeamAlarmSend2("T1"))) << world.Transcript() << ReadWholeFile(secondLog);
     second.Stop();
 }
 
 TEST(SecondCloseSignal, EndsAHangingShutDownAtOnce)
 {
-    QuorvelWorld world(RecoveryOptions());
+    QuorvelWorld world(TeamAlarmOptions());
     world.StartProgram();
     ASSERT_TRUE(HasAdvisedSink(world)) << world.Transcript();
 

@@ -1,12 +1,5 @@
 #include "tests/support/FakePagingServer.h"
 
-namespace {
-
-constexpr HRESULT E_POINTER = ToHResult(0x80004003u);
-constexpr HRESULT CONNECT_E_NOCONNECTION = ToHResult(0x80040200u);
-
-} // namespace
-
 FakePagingServer::~FakePagingServer()
 {
     m_log.push_back("released");

@@ -72,8 +72,15 @@ function(quorvel_test name)
   # being passed on as a single argument.
   set(environment QT_QPA_PLATFORM=offscreen QUORVEL_BUILD_DIR=${PROJECT_BINARY_DIR} ${ARG_ENV})
   string(REPLACE ";" "\\;" environment "${environment}")
+  # A cross build lists the cases when ctest runs (through Wine), not while
+  # it builds, so building needs no Wine.
+  if(CMAKE_CROSSCOMPILING)
+    set(discovery DISCOVERY_MODE PRE_TEST)
+  else()
+    set(discovery)
+  endif()
   gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT 60 ${discovery}
     PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120)
 endfunction()
 

@@ -19,15 +19,16 @@ start)
   # seconds and several hundred megabytes.
   if [ ! -f "$prefix/.quorvel-ready" ]; then
     rm -rf "$prefix"
-    wineboot -i </dev/null >/dev/null 2>&1
-    wineserver -w
+    wineboot -i </dev/null >/dev/null 2>&1 9>&-
+    wineserver -w 9>&-
     touch "$prefix/.quorvel-ready"
   fi
   if [ ! -f "$prefix/.quorvel-running" ]; then
     # A persistent server, and the services started by one program that
     # holds none of the caller's pipes.
-    setsid wineserver -p </dev/null >/dev/null 2>&1 || true
-    setsid wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    # None of them may keep the lock either.
+    setsid wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
+    setsid wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
     touch "$prefix/.quorvel-running"
   fi
   ;;

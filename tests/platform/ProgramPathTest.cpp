@@ -6,21 +6,30 @@
 
 namespace {
 
+// The program file's name and the separator the system puts before it.
+#ifdef _WIN32
+constexpr char kProgramName[] = "platform_misc_tests.exe";
+constexpr char kSeparator = '\\';
+#else
+constexpr char kProgramName[] = "platform_misc_tests";
+constexpr char kSeparator = '/';
+#endif
+
 TEST(ProgramPathTest, NamesThisProgram)
 {
     const std::string path = GetProgramFilePath();
     ASSERT_FALSE(path.empty());
-    EXPECT_EQ(path.front(), '/');
+    EXPECT_TRUE(std::filesystem::path(path).is_absolute());
     EXPECT_TRUE(std::filesystem::is_regular_file(path));
-    EXPECT_EQ(std::filesystem::path(path).filename(), "platform_misc_tests");
+    EXPECT_EQ(std::filesystem::path(path).filename(), kProgramName);
 }
 
 TEST(ProgramPathTest, DirectoryHoldsTheProgram)
 {
     const std::string directory = GetProgramDirectory();
     ASSERT_FALSE(directory.empty());
-    EXPECT_NE(directory.back(), '/');
-    EXPECT_EQ(directory + "/platform_misc_tests", GetProgramFilePath());
+    EXPECT_NE(directory.back(), kSeparator);
+    EXPECT_EQ(directory + kSeparator + kProgramName, GetProgramFilePath());
 }
 
 } // namespace

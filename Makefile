@@ -2,8 +2,9 @@
 #   build    the optimised program and simulators (with debug information) in $(BUILD_DIR)
 #   install  that build below PREFIX, the root of the installed tree (default /)
 #   package  the Debian packages quorvel and quorvel-sim in $(BUILD_DIR)/packages
-#   test     every test in a Debug tree, an ASan/UBSan tree and a core-only tree
-#            (no Qt, no SQLite); the package test builds the packages from $(BUILD_DIR)
+#   test     every test in a Debug tree, an ASan/UBSan tree, a core-only tree
+#            (no Qt, no SQLite) and the Windows tree under Wine; the package test
+#            builds the packages from $(BUILD_DIR)
 #   windows  the core and its tests for Windows (mingw-w64) in $(WINDOWS_BUILD_DIR)
 #   test-windows  those tests under Wine, in a private prefix inside that tree
 BUILD_DIR      ?= build
@@ -72,10 +73,11 @@ build-core: deps $(CORE_BUILD_DIR)/build.ninja
 
 # Every test tree runs its tests on a private session bus with Qt's offscreen
 # platform.
-test: build build-debug build-asan build-core
+test: build build-debug build-asan build-core windows
 	bash tools/run-tests.sh $(DEBUG_BUILD_DIR) $(JOBS)
 	bash tools/run-tests.sh $(ASAN_BUILD_DIR) $(JOBS)
 	bash tools/run-tests.sh $(CORE_BUILD_DIR) $(JOBS)
+	bash tools/run-windows-tests.sh $(WINDOWS_BUILD_DIR) $(JOBS)
 	bash tools/check-no-leftovers.sh $(BUILD_DIR) $(DEBUG_BUILD_DIR) $(ASAN_BUILD_DIR) $(CORE_BUILD_DIR)
 
 windows: deps $(WINDOWS_BUILD_DIR)/build.ninja

@@ -2,14 +2,18 @@
 #   build    the optimised program and simulators (with debug information) in $(BUILD_DIR)
 #   install  that build below PREFIX, the root of the installed tree (default /)
 #   package  the Debian packages quorvel and quorvel-sim in $(BUILD_DIR)/packages
-#   test     every test in a Debug tree, an ASan/UBSan tree and a core-only tree
-#            (no Qt, no SQLite); the package test builds the packages from $(BUILD_DIR)
+#   test     every test in a Debug tree, an ASan/UBSan tree, a core-only tree
+#            (no Qt, no SQLite) and the Windows tree under Wine; the package test
+#            builds the packages from $(BUILD_DIR)
+#   windows  the core and its tests for Windows (mingw-w64) in $(WINDOWS_BUILD_DIR)
+#   test-windows  those tests under Wine, in a private prefix inside that tree
 BUILD_DIR      ?= build
 DEBUG_BUILD_DIR?= build-debug
 ASAN_BUILD_DIR ?= build-asan
 CORE_BUILD_DIR ?= build-core
 BENCH_BUILD_DIR?= build-bench
 FUZZ_BUILD_DIR ?= build-fuzz
+WINDOWS_BUILD_DIR ?= build-windows
 JOBS           ?= 2
 FUZZ_SECONDS   ?= 30
 PREFIX         ?= /
@@ -17,7 +21,8 @@ PREFIX         ?= /
 RELEASE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF
 CMAKE_FLAGS   = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_PACKAGE_TREE=$(abspath $(BUILD_DIR))
 
-.PHONY: all deps build build-debug build-asan build-core install package test demo bench fuzz clean
+.PHONY: all deps build build-debug build-asan build-core windows test-windows install package test demo \
+        bench fuzz clean
 
 all: build
 
@@ -42,6 +47,12 @@ $(CORE_BUILD_DIR)/build.ninja: Makefile | deps
 	cmake -S . -B $(CORE_BUILD_DIR) $(CMAKE_FLAGS) -DQUORVEL_CORE_ONLY=ON -DQUORVEL_BENCH=OFF \
 	  -DQUORVEL_WINDOWS_CHECK=OFF
 
+# The core for Windows, cross-compiled: platform/win32 in place of
+# platform/posix, no Qt, no SQLite, GoogleTest built from Debian's sources.
+$(WINDOWS_BUILD_DIR)/build.ninja: Makefile | deps
+	cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwW64Toolchain.cmake
+
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
@@ -62,11 +73,18 @@ build-core: deps $(CORE_BUILD_DIR)/build.ninja
 
 # Every test tree runs its tests on a private session bus with Qt's offscreen
 # platform.
-test: build build-debug build-asan build-core
+test: build build-debug build-asan build-core windows
 	bash tools/run-tests.sh $(DEBUG_BUILD_DIR) $(JOBS)
 	bash tools/run-tests.sh $(ASAN_BUILD_DIR) $(JOBS)
 	bash tools/run-tests.sh $(CORE_BUILD_DIR) $(JOBS)
+	bash tools/run-windows-tests.sh $(WINDOWS_BUILD_DIR) $(JOBS)
 	bash tools/check-no-leftovers.sh $(BUILD_DIR) $(DEBUG_BUILD_DIR) $(ASAN_BUILD_DIR) $(CORE_BUILD_DIR)
+
+windows: deps $(WINDOWS_BUILD_DIR)/build.ninja
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+
+test-windows: windows
+	bash tools/run-windows-tests.sh $(WINDOWS_BUILD_DIR) $(JOBS)
 
 demo: build
 	bash tools/demo.sh $(BUILD_DIR)
@@ -83,4 +101,6 @@ fuzz: deps
 	bash tools/run-fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(DEBUG_BUILD_DIR) $(ASAN_BUILD_DIR) $(CORE_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	-[ -d $(WINDOWS_BUILD_DIR)/wine-prefix ] && bash tools/wine-prefix.sh stop $(abspath $(WINDOWS_BUILD_DIR))/wine-prefix
+	rm -rf $(BUILD_DIR) $(DEBUG_BUILD_DIR) $(ASAN_BUILD_DIR) $(CORE_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR) \
+	  $(WINDOWS_BUILD_DIR)

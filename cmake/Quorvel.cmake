@@ -59,8 +59,19 @@ function(quorvel_test name)
       endif()
     endforeach()
   endif()
+  if(WIN32)
+    # Test sources that drive Linux itself (processes, sockets, users) stay
+    # in the Linux lanes; the Windows lane has its own for those services.
+    list(FILTER ARG_SOURCES EXCLUDE REGEX "${QUORVEL_LINUX_ONLY_TEST_SOURCES}")
+    if(NOT ARG_SOURCES)
+      return()
+    endif()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(WIN32)
+    target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/windows/PosixForTests.h)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock)
   if(ARG_QT)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)
@@ -72,8 +83,15 @@ function(quorvel_test name)
   # being passed on as a single argument.
   set(environment QT_QPA_PLATFORM=offscreen QUORVEL_BUILD_DIR=${PROJECT_BINARY_DIR} ${ARG_ENV})
   string(REPLACE ";" "\\;" environment "${environment}")
+  # A cross build lists the cases when ctest runs (through Wine), not while
+  # it builds, so building needs no Wine.
+  if(CMAKE_CROSSCOMPILING)
+    set(discovery DISCOVERY_MODE PRE_TEST)
+  else()
+    set(discovery)
+  endif()
   gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT 60 ${discovery}
     PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120)
 endfunction()
 

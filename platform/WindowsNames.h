@@ -3,6 +3,8 @@
 // results, system commands and control notifications. On Windows they come
 // from the system headers, so that a file may include <windows.h> before or
 // after any core header; elsewhere this file gives them the same values.
+#include <cstdint>
+
 #ifdef _WIN32
 
 #include <windows.h>
@@ -10,11 +12,14 @@
 
 #else
 
-#include <cstdint>
-
 using HRESULT = std::int32_t;
 
+#endif
+
+// An HRESULT from its unsigned spelling (0x80004005u), on either system.
 constexpr HRESULT ToHResult(std::uint32_t value) { return static_cast<HRESULT>(value); }
+
+#ifndef _WIN32
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_FAIL = ToHResult(0x80004005u);

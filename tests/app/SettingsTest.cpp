@@ -337,12 +337,18 @@ TEST_F(SettingsTest, ChangedSettingsSteerTheNextAlarm)
 
 TEST_F(SettingsTest, ProfileOfADotDirectoryStaysBesideTheProgram)
 {
-    const std::string dotted = dir.Path() + "/q.d";
+    // The program's path as the system spells it.
+#ifdef _WIN32
+    const std::string separator = "\\";
+#else
+    const std::string separator = "/";
+#endif
+    const std::string dotted = dir.Path() + separator + "q.d";
     std::filesystem::create_directory(dotted);
-    dlg = std::make_unique<CQuorvelDlg>(node, trace, servers, dotted + "/quorvel", 0, false);
+    dlg = std::make_unique<CQuorvelDlg>(node, trace, servers, dotted + separator + "quorvel", 0, false);
     host.Open(*dlg);
 
-    EXPECT_EQ(dlg->m_strProfilePath, dotted + "/quorvel.cfg");
+    EXPECT_EQ(dlg->m_strProfilePath, dotted + separator + "quorvel.cfg");
 }
 
 } // namespace

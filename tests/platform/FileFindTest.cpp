@@ -35,12 +35,19 @@ TEST(FileFindTest, ReportsNameAndKind)
     EXPECT_FALSE(exact->isDirectory);
 }
 
+// Linux file systems tell upper from lower case, Windows file systems do not.
+#ifdef _WIN32
+constexpr bool kFileSystemIgnoresCase = true;
+#else
+constexpr bool kFileSystemIgnoresCase = false;
+#endif
+
 TEST(FileFindTest, MatchIsCaseSensitiveLikeTheFileSystem)
 {
     TempDirectory dir;
     TempDirectory::WriteFile(dir.File("EDA.DLL"), "");
     EXPECT_TRUE(FindFirstMatch(dir.File("*.DLL")).has_value());
-    EXPECT_FALSE(FindFirstMatch(dir.File("*.dll")).has_value());
+    EXPECT_EQ(FindFirstMatch(dir.File("*.dll")).has_value(), kFileSystemIgnoresCase);
 }
 
 TEST(FileFindTest, WildcardsOnlyInTheLastComponent)

@@ -6,21 +6,30 @@
 
 namespace {
 
+// The program file's name and the separator the system puts before it.
+#ifdef _WIN32
+constexpr char kProgramName[] = "test_platform_misc.exe";
+constexpr char kSeparator = '\\';
+#else
+constexpr char kProgramName[] = "test_platform_misc";
+constexpr char kSeparator = '/';
+#endif
+
 TEST(ProgramPathTest, NamesThisProgram)
 {
     const std::string path = GetProgramFilePath();
     ASSERT_FALSE(path.empty());
-    EXPECT_EQ(path.front(), '/');
+    EXPECT_TRUE(std::filesystem::path(path).is_absolute());
     EXPECT_TRUE(std::filesystem::is_regular_file(path));
-    EXPECT_EQ(std::filesystem::path(path).filename(), "test_platform_misc");
+    EXPECT_EQ(std::filesystem::path(path).filename(), kProgramName);
 }
 
 TEST(ProgramPathTest, DirectoryHoldsTheProgram)
 {
     const std::string directory = GetProgramDirectory();
     ASSERT_FALSE(directory.empty());
-    EXPECT_NE(directory.back(), '/');
-    EXPECT_EQ(directory + "/test_platform_misc", GetProgramFilePath());
+    EXPECT_NE(directory.back(), kSeparator);
+    EXPECT_EQ(directory + kSeparator + kProgramName, GetProgramFilePath());
 }
 
 } // namespace

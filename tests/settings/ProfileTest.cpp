@@ -239,7 +239,8 @@ TEST(DefaultProfileTest, BesideTheProgramFile)
 {
     const std::string program = GetProgramFilePath();
     ASSERT_FALSE(program.empty());
-    EXPECT_EQ(CProfile().GetPath(), program + ".cfg");
+    // "quorvel" gives "quorvel.cfg", "quorvel.exe" gives "quorvel.cfg".
+    EXPECT_EQ(CProfile().GetPath(), std::filesystem::path(program).replace_extension(".cfg").string());
 }
 
 } // namespace

@@ -243,6 +243,9 @@ TEST_F(FileExistsTest, FirstMatchByNameDecides)
 
 TEST_F(FileExistsTest, DanglingLinkIsAnEntry)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
     std::filesystem::create_symlink(m_dir.File("nowhere"), m_dir.File("link.dll"));
     EXPECT_TRUE(FileExists(m_dir.File("link.dll")));
 }

@@ -1,4 +1,4 @@
-#include "platform/SystemMessages.h"
+#include "platform/OwnMessageTexts.h"
 
 #include <iterator>
 
@@ -56,7 +56,7 @@ constexpr std::uint32_t kWin32ResultBase = 0x80070000;
 
 } // namespace
 
-std::string GetSystemMessageText(std::uint32_t code)
+std::string GetOwnMessageText(std::uint32_t code)
 {
     const char *text = Find(std::begin(kResultTexts), std::end(kResultTexts), code);
     if (text == nullptr && (code & kWin32ResultMask) == kWin32ResultBase && (code & 0xFFFF) != 0)

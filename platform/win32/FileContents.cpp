@@ -1,0 +1,164 @@
+#include "platform/FileContents.h"
+
+#include "SystemText.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace platform {
+
+namespace {
+
+class FileHandle
+{
+public:
+    explicit FileHandle(HANDLE handle = INVALID_HANDLE_VALUE) : m_h(handle) {}
+    ~FileHandle() { Close(); }
+    FileHandle(const FileHandle &) = delete;
+    FileHandle &operator=(const FileHandle &) = delete;
+
+    HANDLE Get() const { return m_h; }
+    bool IsOpen() const { return m_h != INVALID_HANDLE_VALUE; }
+    bool Close()
+    {
+        if (m_h == INVALID_HANDLE_VALUE)
+            return true;
+        const BOOL closed = CloseHandle(m_h);
+        m_h = INVALID_HANDLE_VALUE;
+        return closed != FALSE;
+    }
+
+private:
+    HANDLE m_h;
+};
+
+// Readers let a writer replace the file under them, as on Linux.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool WriteAll(HANDLE file, std::string_view data)
+{
+    while (!data.empty()) {
+        const DWORD chunk = data.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(data.size());
+        DWORD written = 0;
+        if (!WriteFile(file, data.data(), chunk, &written, nullptr) || written == 0)
+            return false;
+        data.remove_prefix(written);
+    }
+    return true;
+}
+
+std::atomic<unsigned> g_nTempCounter{0};
+
+// A new, empty file beside the target.
+HANDLE CreateTempFile(const std::string &target, std::string &tempPath)
+{
+    const std::size_t separator = win32::LastSeparator(target);
+    const std::string directory = separator == std::string::npos ? std::string() : target.substr(0, separator + 1);
+    const std::string name = separator == std::string::npos ? target : target.substr(separator + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = directory + "." + name + ".tmp" + std::to_string(GetCurrentProcessId()) + "."
+                   + std::to_string(g_nTempCounter++);
+        const HANDLE file = CreateFileA(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
+            return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool RewriteInPlace(const std::string &target, std::string_view contents)
+{
+    FileHandle file(CreateFileA(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen() || GetFileType(file.Get()) != FILE_TYPE_DISK)
+        return false;
+    return WriteAll(file.Get(), contents) && SetEndOfFile(file.Get()) && FlushFileBuffers(file.Get())
+           && file.Close();
+}
+
+// Another program that has the file open without sharing it (a virus
+// scanner, an editor saving) holds the rename up for a moment only.
+bool MoveOver(const std::string &from, const std::string &to)
+{
+    const std::wstring wideFrom = win32::WidenAnsi(from);
+    const std::wstring wideTo = win32::WidenAnsi(to);
+    if (wideFrom.empty() || wideTo.empty())
+        return false;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION)
+            return false;
+        Sleep(10);
+    }
+    return false;
+}
+
+} // namespace
+
+ReadStatus ReadFileContents(const std::string &path, std::string &contents, std::size_t limit)
+{
+    contents.clear();
+    FileHandle file(
+        CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen()) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadStatus::Missing
+                                                                               : ReadStatus::Failed;
+    }
+    LARGE_INTEGER size{};
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.Get(), &size))
+        return ReadStatus::Failed;
+    if (static_cast<unsigned long long>(size.QuadPart) > limit)
+        return ReadStatus::Failed;
+    contents.reserve(static_cast<std::size_t>(size.QuadPart));
+    char buffer[16384];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) {
+            contents.clear();
+            return ReadStatus::Failed;
+        }
+        if (got == 0)
+            break;
+        // The file may grow while we read it.
+        if (contents.size() + got > limit) {
+            contents.clear();
+            return ReadStatus::Failed;
+        }
+        contents.append(buffer, got);
+    }
+    return ReadStatus::Ok;
+}
+
+bool ReplaceFileContents(const std::string &path, std::string_view contents)
+{
+    if (path.empty())
+        return false;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    // A file that may not be written stays as it is, even where the directory
+    // would allow replacing it.
+    if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+        return false;
+
+    std::string tempPath;
+    FileHandle temp(CreateTempFile(path, tempPath));
+    if (!temp.IsOpen()) {
+        if (exists && GetLastError() == ERROR_ACCESS_DENIED)
+            return RewriteInPlace(path, contents);
+        return false;
+    }
+    const bool written = WriteAll(temp.Get(), contents) && FlushFileBuffers(temp.Get());
+    // The data is on disk before the rename, and the rename itself is
+    // written through, so a power loss leaves the old or the new file.
+    if (!temp.Close() || !written || !MoveOver(tempPath, path)) {
+        DeleteFileA(tempPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform

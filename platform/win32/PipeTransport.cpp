@@ -1,0 +1,188 @@
+#include "platform/PipeTransport.h"
+
+#include "platform/AsciiCase.h"
+
+#include <windows.h>
+
+#include <string_view>
+
+// On Windows a pipe is the system's named pipe of that name: the server keeps
+// message boundaries (message mode), and the "socket path" of a pipe is its
+// name itself, once it has passed the same checks as on Linux.
+
+namespace {
+
+constexpr std::string_view kPipePrefix = "\\pipe\\";
+constexpr char kPipeDirectory[] = "\\\\.\\pipe";
+
+// The flags-and-attributes value the trace server's clients have always
+// opened the pipe with, plus overlapped I/O, without which no wait on the
+// pipe could be bounded.
+constexpr DWORD kClientFlags = 0x00020000 | FILE_FLAG_OVERLAPPED;
+
+class EventHandle
+{
+public:
+    EventHandle() : m_h(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    ~EventHandle()
+    {
+        if (m_h != nullptr)
+            CloseHandle(m_h);
+    }
+    EventHandle(const EventHandle &) = delete;
+    EventHandle &operator=(const EventHandle &) = delete;
+    HANDLE Get() const { return m_h; }
+
+private:
+    HANDLE m_h;
+};
+
+enum class Transfer
+{
+    Done,
+    MoreData,  // a read got the first part of a longer message
+    Failed,
+};
+
+// Starts one read or write and waits for it at most timeoutMs; a transfer that
+// does not finish in time is cancelled, and the wait for the cancellation
+// itself is short: the system completes it at once.
+Transfer RunBounded(HANDLE pipe, bool isWrite, void *buffer, DWORD size, DWORD timeoutMs, DWORD &done)
+{
+    done = 0;
+    EventHandle event;
+    if (event.Get() == nullptr)
+        return Transfer::Failed;
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = event.Get();
+    const BOOL started = isWrite ? WriteFile(pipe, buffer, size, nullptr, &overlapped)
+                                 : ReadFile(pipe, buffer, size, nullptr, &overlapped);
+    DWORD error = started ? ERROR_SUCCESS : GetLastError();
+    if (!started && error != ERROR_IO_PENDING && error != ERROR_MORE_DATA)
+        return Transfer::Failed;
+    if (!started && error == ERROR_IO_PENDING && WaitForSingleObject(event.Get(), timeoutMs) != WAIT_OBJECT_0) {
+        CancelIoEx(pipe, &overlapped);
+        GetOverlappedResult(pipe, &overlapped, &done, TRUE);
+        done = 0;
+        return Transfer::Failed;
+    }
+    if (!GetOverlappedResult(pipe, &overlapped, &done, TRUE)) {
+        if (GetLastError() == ERROR_MORE_DATA)
+            return Transfer::MoreData;
+        done = 0;
+        return Transfer::Failed;
+    }
+    return Transfer::Done;
+}
+
+// Reads and drops the rest of a message whose first part was read, so that
+// the next read starts with the next message, as a cut message does on Linux.
+void DropRestOfMessage(HANDLE pipe)
+{
+    char scrap[256];
+    for (;;) {
+        DWORD got = 0;
+        if (RunBounded(pipe, false, scrap, sizeof scrap, kPipeReadTimeoutMs, got) != Transfer::MoreData)
+            return;
+    }
+}
+
+} // namespace
+
+std::string GetPipeDirectory()
+{
+    return kPipeDirectory;
+}
+
+std::string GetPipeSocketPath(const std::string &pipeName)
+{
+    if (pipeName.size() < 2 || pipeName[0] != '\\' || pipeName[1] != '\\')
+        return std::string();
+    const std::size_t serverEnd = pipeName.find('\\', 2);
+    if (serverEnd == std::string::npos || serverEnd == 2)
+        return std::string();
+    if (!platform::EqualsIgnoringAsciiCase(std::string_view(pipeName).substr(serverEnd, kPipePrefix.size()),
+                                           kPipePrefix))
+        return std::string();
+    const std::string name = pipeName.substr(serverEnd + kPipePrefix.size());
+    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string("\\/\0", 3)) != std::string::npos)
+        return std::string();
+    return pipeName;
+}
+
+PipeHandle OpenPipe(const std::string &pipeName)
+{
+    const std::string path = GetPipeSocketPath(pipeName);
+    if (path.empty())
+        return kNoPipe;
+    // Read and write, no sharing, no security attributes, an existing pipe
+    // only, no template: the server sees the client it always saw.
+    HANDLE pipe = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, kClientFlags,
+                              nullptr);
+    if (pipe == INVALID_HANDLE_VALUE)
+        return kNoPipe;
+    if (GetFileType(pipe) != FILE_TYPE_PIPE) {
+        CloseHandle(pipe);
+        return kNoPipe;
+    }
+    // Each read returns one message. A server that made a byte pipe refuses
+    // this; its bytes still arrive, only without boundaries.
+    DWORD mode = PIPE_READMODE_MESSAGE;
+    SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr);
+    return pipe;
+}
+
+bool WritePipe(PipeHandle pipe, const void *data, std::size_t size, std::size_t &written)
+{
+    written = 0;
+    if (pipe == kNoPipe || size > MAXDWORD)
+        return false;
+    DWORD done = 0;
+    const Transfer result = RunBounded(pipe, true, const_cast<void *>(data), static_cast<DWORD>(size),
+                                       kPipeWriteTimeoutMs, done);
+    written = done;
+    return result == Transfer::Done;
+}
+
+bool ReadPipe(PipeHandle pipe, void *buffer, std::size_t size, std::size_t &received)
+{
+    received = 0;
+    if (pipe == kNoPipe)
+        return false;
+    const DWORD room = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+    DWORD done = 0;
+    const Transfer result = RunBounded(pipe, false, buffer, room, kPipeReadTimeoutMs, done);
+    if (result == Transfer::Failed)
+        return false;
+    if (result == Transfer::MoreData)
+        DropRestOfMessage(pipe);
+    received = done;
+    return true;
+}
+
+void DiscardPipeInput(PipeHandle pipe)
+{
+    if (pipe == kNoPipe)
+        return;
+    // Bounded: a peer that never stops sending must not hold the caller.
+    constexpr int kMostMessages = 64;
+    for (int message = 0; message < kMostMessages; ++message) {
+        DWORD available = 0;
+        DWORD leftInMessage = 0;
+        if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, &leftInMessage) || available == 0)
+            return;
+        char scrap[64];
+        DWORD got = 0;
+        const Transfer result = RunBounded(pipe, false, scrap, sizeof scrap, 0, got);
+        if (result == Transfer::Failed)
+            return;
+        if (result == Transfer::MoreData)
+            DropRestOfMessage(pipe);
+    }
+}
+
+void ClosePipe(PipeHandle pipe)
+{
+    if (pipe != kNoPipe)
+        CloseHandle(pipe);
+}

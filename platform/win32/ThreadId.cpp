@@ -1,0 +1,8 @@
+#include "platform/ThreadId.h"
+
+#include <windows.h>
+
+std::uint32_t GetCallingThreadId()
+{
+    return GetCurrentThreadId();
+}

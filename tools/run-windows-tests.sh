@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs the tests of a Windows build tree under Wine: a private prefix inside
+# the tree (made on first use, tools/wine-prefix.sh), every test program
+# through tools/wine-run.sh, Wine's server and services ended afterwards
+# whatever the outcome. Arguments after the job count go to ctest.
+#   tools/run-windows-tests.sh build-windows 2 -R Regex
+set -euo pipefail
+build_dir=$(cd "$1" && pwd)
+jobs=${2:-2}
+shift $(($# < 2 ? $# : 2))
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+prefix=$build_dir/wine-prefix
+trap 'bash "$here/wine-prefix.sh" stop "$prefix"' EXIT
+# A server left from an interrupted run is ended first, so that the
+# services start afresh, detached from this run's pipes.
+bash "$here/wine-prefix.sh" stop "$prefix"
+bash "$here/wine-prefix.sh" start "$prefix"
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "$@"

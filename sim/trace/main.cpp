@@ -2,6 +2,7 @@
 // diagnostic line with a time stamp and the sending process's id.
 #include "platform/PipeTransport.h"
 #include "sim/trace/TraceClientDecoder.h"
+#include "sim/trace/TraceViewerOptions.h"
 
 #include <cerrno>
 #include <csignal>
@@ -55,13 +56,6 @@ const char kUsage[] =
     "\n"
     "Ends on SIGINT, SIGTERM or SIGHUP and removes its socket.\n";
 
-struct Options
-{
-    std::string server = ".";
-    std::string socketPath;
-    PollAnswer answer;
-};
-
 struct Client
 {
     int fd;
@@ -81,56 +75,16 @@ struct Client
     std::exit(1);
 }
 
-std::uint32_t ParseValue(const std::string &option, const std::string &text)
+TraceViewerOptions ParseOptions(int argc, char **argv)
 {
-    errno = 0;
-    char *end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 0);
-    if (text.empty() || *end != '\0' || errno != 0 || value < INT32_MIN || value > UINT32_MAX)
-        UsageError("invalid number for " + option + ": \"" + text + "\"");
-    return static_cast<std::uint32_t>(value);
-}
-
-Options ParseOptions(int argc, char **argv)
-{
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        std::string value;
-        bool hasValue = false;
-        if (option == "-h" || option == "--help") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        }
-        const std::size_t equals = option.find('=');
-        if (option.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = option.substr(equals + 1);
-            option.resize(equals);
-            hasValue = true;
-        }
-        if (option != "--server" && option != "--socket" && option != "--state" && option != "--value"
-            && option != "--reply-bytes")
-            UsageError("unknown option \"" + option + "\"");
-        if (!hasValue) {
-            if (i + 1 >= argc)
-                UsageError(option + " needs a value");
-            value = argv[++i];
-        }
-        if (option == "--server") {
-            options.server = value;
-        } else if (option == "--socket") {
-            if (value.empty())
-                UsageError("--socket needs a path");
-            options.socketPath = value;
-        } else if (option == "--state") {
-            options.answer.state = ParseValue(option, value);
-        } else if (option == "--value") {
-            options.answer.second = ParseValue(option, value);
-        } else {
-            if (value != "8" && value != "4" && value != "2" && value != "0")
-                UsageError("--reply-bytes must be 8, 4, 2 or 0");
-            options.answer.bytes = value[0] - '0';
-        }
+    TraceViewerOptions options;
+    const std::string error =
+        ParseTraceViewerOptions(std::vector<std::string>(argv + 1, argv + argc), "--socket", "path", options);
+    if (!error.empty())
+        UsageError(error);
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        std::exit(0);
     }
     return options;
 }
@@ -157,7 +111,7 @@ void Note(pid_t pid, const std::string &text)
 bool PrintLines(pid_t pid, const std::vector<std::string> &lines)
 {
     for (const std::string &line : lines)
-        std::printf("%s [%ld] %s\n", TimeStamp().c_str(), static_cast<long>(pid), PrintableLine(line).c_str());
+        std::fputs(FormatTraceLine(TimeStamp(), static_cast<long>(pid), line).c_str(), stdout);
     return std::fflush(stdout) == 0;
 }
 
@@ -279,8 +233,8 @@ bool ServeClient(Client &client, std::vector<char> &buffer, bool &outputFailed)
 
 int main(int argc, char **argv)
 {
-    const Options options = ParseOptions(argc, argv);
-    std::string path = options.socketPath;
+    const TraceViewerOptions options = ParseOptions(argc, argv);
+    std::string path = options.endpoint;
     if (path.empty()) {
         path = GetPipeSocketPath("\\\\" + options.server + "\\pipe\\" + kPipeName);
         if (path.empty())
@@ -301,8 +255,7 @@ int main(int argc, char **argv)
     struct stat bound{};
     const int listenFd = Listen(path, bound);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::fprintf(stderr, "%s: listening on %s (poll reply: state %u, value %u, %d bytes)\n", kProgram,
-                 path.c_str(), options.answer.state, options.answer.second, options.answer.bytes);
+    std::fputs(ListeningNote(path, options.answer).c_str(), stderr);
 
     std::map<int, Client> clients;
     std::vector<char> buffer(kReceiveBuffer);

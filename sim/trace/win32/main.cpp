@@ -371,6 +371,10 @@ int main(int argc, char **argv)
     OwnerOnlySecurity security;
     if (!security.IsValid())
         Fail("cannot restrict the pipe to this user: " + SystemText(GetLastError()));
+    // A pipe of that name, with a free instance or not, belongs to a server
+    // already there. (Wine does not refuse a second first instance.)
+    if (WaitNamedPipeA(pipeName.c_str(), 1) || GetLastError() != ERROR_FILE_NOT_FOUND)
+        Fail("another trace server listens on " + pipeName);
     HANDLE instance = CreateInstance(pipeName, security, true);
     if (instance == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();

@@ -1,0 +1,247 @@
+// The Windows program as a user meets it: the real quorvel.exe copied to a
+// temporary directory with a simulated node's DLLs and its profile beside it,
+// against norvicaster-sim.exe (a COM local server), fixsim.exe and
+// quorvel-trace.exe, under Wine with a display.
+#include "tests/windows/e2e/WindowsWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Profile = std::map<std::string, std::map<std::string, std::string>>;
+
+// A piece that is not part of this tree yet makes the case skip, saying which.
+#define SKIP_WITHOUT_PIECES(node)                                                                                  \
+    do {                                                                                                           \
+        const std::string missing = Pieces().Missing(node);                                                        \
+        if (!missing.empty())                                                                                      \
+            GTEST_SKIP() << missing;                                                                               \
+    } while (false)
+
+Profile ForwardingProfile(int signMode = 0)
+{
+    return {
+        {"Messages",
+         {{"AddNode", "1"}, {"AddTag", "1"}, {"TxtComming", "KOMMT"}, {"TxtGoing", "GEHT"},
+          {"TransferAreasAtoP", "1"}, {"TransferGoingMessages", "1"}, {"UseMessagePriority", "1"}}},
+        {"Signing",
+         {{"SignFixToNorv", "1"}, {"SignFixToNorvMode", std::to_string(signMode)}, {"SignNorvToFix", "1"}}},
+    };
+}
+
+WorldOptions Options(NodeKind node, int signMode = 0)
+{
+    WorldOptions options;
+    options.node = node;
+    options.profile = ForwardingProfile(signMode);
+    return options;
+}
+
+// A coming alarm of SCADA1 for the tag in the world's queue: area
+// Norvicaster.Team1 on iFIX, the one-letter area C on FIX32; priority code 0
+// (sent as 3).
+void RaiseAlarm(WindowsWorld &world, NodeKind node, const std::string &tag, const std::string &text)
+{
+    std::string output;
+    std::vector<std::string> arguments = {"raise", world.Queue(), "SCADA1", tag, text};
+    if (node == NodeKind::IFix)
+        arguments.insert(arguments.end(), {"--area", "Norvicaster.Team1"});
+    else
+        arguments.insert(arguments.end(), {"--areas", "C"});
+    ASSERT_EQ(world.Fixsim(arguments, &output), 0) << output;
+}
+
+std::string ExpectedSend2(NodeKind node, const std::string &tag, const std::string &text)
+{
+    const std::string area = node == NodeKind::IFix ? "Team1" : "C";
+    return "[send2(\"" + area + "\",\"KOMMT SCADA1 " + tag + " " + text + "\",\"\",3,\"Quorvel\",\"SCADA1|" + tag
+           + "\",)]";
+}
+
+std::string BNalm(WindowsWorld &world, const std::string &tag)
+{
+    std::string value;
+    if (world.Fixsim({"get", "SCADA1", tag, "B_NALM"}, &value) != 0)
+        return "(fixsim failed: " + value + ")";
+    return value.substr(0, 1);
+}
+
+std::string NodeName(const testing::TestParamInfo<NodeKind> &info)
+{
+    return info.param == NodeKind::IFix ? "iFIX" : "FIX32";
+}
+
+class AlarmRoadOnWindows : public testing::TestWithParam<NodeKind>
+{
+};
+
+TEST_P(AlarmRoadOnWindows, AnAlarmInTheQueueArrivesAsOneByteExactSend2)
+{
+    SKIP_WITHOUT_PIECES(GetParam());
+    WindowsWorld world(Options(GetParam()));
+    world.StartProgram();
+    RaiseAlarm(world, GetParam(), "T1", "Level high");
+
+    ASSERT_TRUE(world.WaitForServerCommand(ExpectedSend2(GetParam(), "T1", "Level high"))) << world.Transcript();
+    EXPECT_TRUE(world.WaitForTraceText("FIX: Comming=1")) << world.Transcript();
+    const std::vector<std::string> commands = world.ServerCommands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), ExpectedSend2(GetParam(), "T1", "Level high")), 1)
+        << world.Transcript();
+}
+
+TEST_P(AlarmRoadOnWindows, AnAcknowledgementAtTheServerIsWrittenIntoBNalm)
+{
+    SKIP_WITHOUT_PIECES(GetParam());
+    WindowsWorld world(Options(GetParam()));
+    world.StartProgram();
+    RaiseAlarm(world, GetParam(), "T1", "Level high");
+    ASSERT_TRUE(world.WaitForServerCommand(ExpectedSend2(GetParam(), "T1", "Level high"))) << world.Transcript();
+    ASSERT_EQ(BNalm(world, "T1"), "1");
+
+    std::string output;
+    ASSERT_EQ(world.ServerControl({"ack", "SCADA1|T1", "--by", "Smith"}, &output), 0) << output;
+
+    EXPECT_TRUE(WaitUntil([&] { return BNalm(world, "T1") == "0"; }, 20s)) << world.Transcript();
+    EXPECT_TRUE(world.WaitForTraceText("FIX: Sign Node=SCADA1, Tag=T1")) << world.Transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, AlarmRoadOnWindows, testing::Values(NodeKind::IFix, NodeKind::Fix32), NodeName);
+
+struct SignModeCase
+{
+    const char *name;
+    int mode;
+    const char *command;
+};
+
+void PrintTo(const SignModeCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class AcknowledgementInTheNodeOnWindows : public testing::TestWithParam<SignModeCase>
+{
+};
+
+TEST_P(AcknowledgementInTheNodeOnWindows, IsReportedToTheServerWhenTheNextRecordPasses)
+{
+    SKIP_WITHOUT_PIECES(NodeKind::IFix);
+    WindowsWorld world(Options(NodeKind::IFix, GetParam().mode));
+    world.StartProgram();
+    RaiseAlarm(world, NodeKind::IFix, "T1", "Level high");
+    ASSERT_TRUE(world.WaitForServerCommand(ExpectedSend2(NodeKind::IFix, "T1", "Level high"))) << world.Transcript();
+
+    std::string output;
+    ASSERT_EQ(world.Fixsim({"ack", "SCADA1", "T1"}, &output), 0) << output;
+    // The sign step runs while records pass: the next alarm carries it.
+    RaiseAlarm(world, NodeKind::IFix, "T2", "Pressure low");
+
+    EXPECT_TRUE(world.WaitForServerCommand(GetParam().command)) << world.Transcript();
+    EXPECT_TRUE(world.WaitForServerCommand(ExpectedSend2(NodeKind::IFix, "T2", "Pressure low")))
+        << world.Transcript();
+}
+
+const SignModeCase kSignModes[] = {
+    {"AsAcknowledgement", 0, "[SignCid(SCADA1|T1)]"},
+    {"AsDeletion", 1, "[AbortCid(SCADA1|T1)]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, AcknowledgementInTheNodeOnWindows, testing::ValuesIn(kSignModes),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The server fires its event while the program's send2 still waits for the
+// reply: the event arrives on the program's one thread inside the call and
+// acknowledges the very alarm being sent.
+TEST(ServerEventOnWindows, ArrivesWhileCommandWaitsAndIsWrittenIntoBNalm)
+{
+    SKIP_WITHOUT_PIECES(NodeKind::IFix);
+    WindowsWorld world(Options(NodeKind::IFix));
+    world.StartProgram();
+    ASSERT_TRUE(world.HasAdvisedSink()) << world.Transcript();
+    std::string output;
+    ASSERT_EQ(world.ServerControl({"ack", "SCADA1|T1", "--by", "Smith", "--on-next-command"}, &output), 0)
+        << output;
+
+    RaiseAlarm(world, NodeKind::IFix, "T1", "Level high");
+
+    ASSERT_TRUE(world.WaitForServerCommand(ExpectedSend2(NodeKind::IFix, "T1", "Level high"))) << world.Transcript();
+    EXPECT_TRUE(WaitUntil([&] { return BNalm(world, "T1") == "0"; }, 20s)) << world.Transcript();
+    EXPECT_TRUE(world.WaitForTraceText("FIX: Sign Node=SCADA1, Tag=T1")) << world.Transcript();
+    // The program goes on afterwards.
+    RaiseAlarm(world, NodeKind::IFix, "T2", "Pressure low");
+    EXPECT_TRUE(world.WaitForServerCommand(ExpectedSend2(NodeKind::IFix, "T2", "Pressure low")))
+        << world.Transcript();
+}
+
+TEST(NoServerOnWindows, TheStatusLineSaysTheServerWasNotFound)
+{
+    SKIP_WITHOUT_PIECES(NodeKind::IFix);
+    WorldOptions options = Options(NodeKind::IFix);
+    options.server = false;
+    WindowsWorld world(options);
+    world.StartProgram();
+    ASSERT_NE(world.ProgramWindow(), nullptr) << world.Transcript();
+
+    std::string status;
+    const std::string expected = "Norvicaster nicht gefunden (0x80040154) ";
+    EXPECT_TRUE(WaitUntil([&] {
+        status = world.ControlText(1002);
+        return status.rfind(expected, 0) == 0;
+    }, 20s)) << "status line: \"" << status << "\"\n" << world.Transcript();
+    // The program runs on without a server.
+    EXPECT_TRUE(world.Program().IsRunning());
+}
+
+TEST(CloseRequestOnWindows, WmCloseSaysExitLastUnadvisesAndEndsWithZero)
+{
+    SKIP_WITHOUT_PIECES(NodeKind::IFix);
+    WindowsWorld world(Options(NodeKind::IFix));
+    world.StartProgram();
+    ASSERT_TRUE(world.HasAdvisedSink()) << world.Transcript();
+
+    ASSERT_TRUE(world.AskProgramToClose());
+    const auto code = world.Program().WaitForExit(20s);
+
+    ASSERT_TRUE(code.has_value()) << world.Transcript();
+    EXPECT_EQ(*code, 0u) << world.Transcript();
+    const std::vector<std::string> commands = world.ServerCommands();
+    ASSERT_FALSE(commands.empty()) << world.Transcript();
+    EXPECT_EQ(commands.back(), "[exit()]") << world.Transcript();
+    EXPECT_NE(world.ServerLog().find("unadvise from object"), std::string::npos) << world.Transcript();
+    std::string sinks;
+    EXPECT_EQ(world.ServerControl({"sinks"}, &sinks), 0);
+    EXPECT_NE(sinks.find("no sinks"), std::string::npos) << sinks;
+}
+
+TEST(SingleInstanceOnWindows, ASecondStartShowsTheFirstCopyAndEnds)
+{
+    SKIP_WITHOUT_PIECES(NodeKind::IFix);
+    WorldOptions options = Options(NodeKind::IFix);
+    options.programArguments = {"/HIDE", "/DEBUG"};
+    WindowsWorld world(options);
+    world.StartProgram();
+    const HWND window = world.ProgramWindow();
+    ASSERT_NE(window, nullptr) << world.Transcript();
+    ASSERT_TRUE(world.HasAdvisedSink()) << world.Transcript();
+    EXPECT_FALSE(IsWindowVisible(window));
+
+    EXPECT_EQ(world.StartSecondCopy({"/DEBUG"}), 0) << world.Transcript();
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }, 10s)) << world.Transcript();
+
+    // The first copy goes on alone: it still forwards, one sink is advised.
+    EXPECT_TRUE(world.Program().IsRunning());
+    EXPECT_EQ(ProcessesNamed("quorvel.exe").size(), 1u);
+    RaiseAlarm(world, NodeKind::IFix, "T1", "Level high");
+    EXPECT_TRUE(world.WaitForServerCommand(ExpectedSend2(NodeKind::IFix, "T1", "Level high")))
+        << world.Transcript();
+    std::string sinks;
+    world.ServerControl({"sinks"}, &sinks);
+    EXPECT_EQ(std::count(sinks.begin(), sinks.end(), '\n'), 1) << sinks;
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #            builds the packages from $(BUILD_DIR)
 #   windows  the core and its tests for Windows (mingw-w64) in $(WINDOWS_BUILD_DIR)
 #   test-windows  those tests under Wine, in a private prefix inside that tree
+#   demo-windows  the demo with the Windows build under Wine (a window on $DISPLAY, else Xvfb)
 BUILD_DIR      ?= build
 DEBUG_BUILD_DIR?= build-debug
 ASAN_BUILD_DIR ?= build-asan
@@ -22,6 +23,7 @@ RELEASE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF -
 CMAKE_FLAGS   = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_PACKAGE_TREE=$(abspath $(BUILD_DIR))
 
 .PHONY: all deps build build-debug build-asan build-core windows test-windows install package test demo \
+        demo-windows \
         bench fuzz clean
 
 all: build
@@ -88,6 +90,9 @@ test-windows: windows
 
 demo: build
 	bash tools/demo.sh $(BUILD_DIR)
+
+demo-windows: windows
+	bash tools/demo-windows.sh $(WINDOWS_BUILD_DIR)
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF

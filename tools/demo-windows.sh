@@ -28,7 +28,8 @@ fixsim_exe=$(find_piece sim/ifix fixsim.exe)
 # The iFIX node: the directory whose VDBA.DLL exports the user-queue read.
 node_dir=
 while IFS= read -r vdba; do
-  if x86_64-w64-mingw32-objdump -p "$vdba" 2>/dev/null | grep -q eda_alm_get_user_que_item; then
+  exports=$(x86_64-w64-mingw32-objdump -p "$vdba" 2>/dev/null || true)
+  if [[ $exports == *eda_alm_get_user_que_item* ]]; then
     node_dir=$(dirname "$vdba"); break
   fi
 done < <(find "$build_dir/sim/ifix" -iname VDBA.DLL -not -path '*/CMakeFiles/*' 2>/dev/null)
@@ -99,7 +100,8 @@ for _ in $(seq 100); do sim sinks >/dev/null 2>&1 && break; sleep 0.2; done
 say "starting quorvel.exe /DEBUG (a window on $DISPLAY)"
 (cd "$work" && exec wine "$work/bin/quorvel.exe" /DEBUG) > >(sed -u 's/^/[quorvel] /; s/\r$//') 2>&1 &
 quorvel_pid=$!
-for _ in $(seq 100); do sim sinks 2>/dev/null | grep -qv "no sinks" && break; sleep 0.2; done
+advised() { local sinks; sinks=$(sim sinks 2>/dev/null || true); [[ -n $sinks && $sinks != *"no sinks"* ]]; }
+for _ in $(seq 100); do advised && break; sleep 0.2; done
 
 step() { say "$1"; shift; "$@" >/dev/null; sleep "${DEMO_STEP_SECONDS:-8}"; }
 step "alarm: TANK_LEVEL in area Norvicaster.Team1" \

@@ -1,5 +1,7 @@
 #include "tests/windows/e2e/WindowsWorld.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -186,17 +188,15 @@ WindowsWorld::WindowsWorld(WorldOptions options) : m_options(std::move(options))
     m_programLog = m_dir + "\\quorvel.log";
     m_serverLog = m_dir + "\\norvicaster.log";
     m_traceLog = m_dir + "\\trace.log";
-    // Every process of the world reads these: the node's DLLs inside the
-    // program, fixsim, and a simulator that COM starts for the program.
+    // The node's DLLs inside the program and fixsim read these.
     SetEnvironmentVariableA("QUORVEL_FIXSIM_DB", (m_dir + "\\node.db").c_str());
     SetEnvironmentVariableA("QUORVEL_FIXSIM_CALL_LOG", (m_dir + "\\node-calls.log").c_str());
-    SetEnvironmentVariableA("NORVICASTER_SIM_LOG", m_serverLog.c_str());
 
     CopyProgram();
     WriteProfile();
     CreateNode();
     // No simulator from an earlier test may answer for this one.
-    EndServers();
+    EndServers(false);
     if (m_options.server) {
         StartServer();
     } else if (!Pieces().server.empty()) {
@@ -216,7 +216,7 @@ WindowsWorld::~WindowsWorld()
     m_program.Kill();
     for (DWORD id : ProcessesNamed("quorvel.exe"))
         EndProcess(id);
-    EndServers();
+    EndServers(true);
     m_trace.Kill();
     char keep[8] = {};
     if (GetEnvironmentVariableA("QUORVEL_E2E_KEEP", keep, sizeof keep) == 0) {
@@ -265,7 +265,7 @@ void WindowsWorld::StartServer()
         throw std::runtime_error("norvicaster-sim /RegServer failed: " + output);
     // Served by a process of its own, so that what it received can still be
     // asked after the program has let go of it.
-    if (!m_server.Start(Pieces().server, {"serve"}, m_dir + "\\norvicaster-console.log"))
+    if (!m_server.Start(Pieces().server, {"serve"}, m_serverLog))
         throw std::runtime_error("cannot start norvicaster-sim.exe");
     if (!WaitUntil([&] { return ServerControl({"sinks"}) == 0; }, 20s))
         throw std::runtime_error("norvicaster-sim did not start: " + ServerLog());
@@ -279,7 +279,7 @@ void WindowsWorld::StartTrace()
         throw std::runtime_error("quorvel-trace did not start: " + TraceLog());
 }
 
-void WindowsWorld::EndServers()
+void WindowsWorld::EndServers(bool mustEndOnQuit)
 {
     if (Pieces().server.empty())
         return;
@@ -290,6 +290,9 @@ void WindowsWorld::EndServers()
     // A simulator COM started for the program ends when its last client has
     // let go; one that does not is ended here.
     if (!WaitUntil([] { return ProcessesNamed("norvicaster-sim.exe").empty(); }, 10s)) {
+        if (mustEndOnQuit)
+            ADD_FAILURE() << "norvicaster-sim.exe still ran after the program and 'quit': ended by force\n"
+                          << Transcript();
         for (DWORD id : ProcessesNamed("norvicaster-sim.exe"))
             EndProcess(id);
     }
@@ -385,7 +388,6 @@ std::string WindowsWorld::Queue() const
 
 std::string WindowsWorld::Transcript() const
 {
-    return "--- quorvel.exe\n" + ProgramLog() + "--- norvicaster-sim.exe\n"
-           + ReadWholeFile(m_dir + "\\norvicaster-console.log") + ServerLog() + "--- quorvel-trace.exe\n"
+    return "--- quorvel.exe\n" + ProgramLog() + "--- norvicaster-sim.exe\n" + ServerLog() + "--- quorvel-trace.exe\n"
            + TraceLog() + "--- second start\n" + ReadWholeFile(m_dir + "\\second.log");
 }

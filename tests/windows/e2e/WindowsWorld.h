@@ -89,7 +89,9 @@ private:
     void CreateNode();
     void StartServer();
     void StartTrace();
-    void EndServers();
+    // Ends the simulator this world serves and any COM started; with
+    // mustEndOnQuit, one that did not end on 'quit' fails the test.
+    void EndServers(bool mustEndOnQuit);
 
     WorldOptions m_options;
     std::string m_dir;

@@ -202,7 +202,8 @@ TEST(CloseRequestOnWindows, WmCloseSaysExitLastUnadvisesAndEndsWithZero)
     SKIP_WITHOUT_PIECES(NodeKind::IFix);
     WindowsWorld world(Options(NodeKind::IFix));
     world.StartProgram();
-    ASSERT_TRUE(world.HasAdvisedSink()) << world.Transcript();
+    ASSERT_NE(world.ProgramWindow(), nullptr) << world.Transcript();
+    EXPECT_TRUE(world.HasAdvisedSink()) << world.Transcript();
 
     ASSERT_TRUE(world.AskProgramToClose());
     const auto code = world.Program().WaitForExit(20s);
@@ -227,11 +228,13 @@ TEST(SingleInstanceOnWindows, ASecondStartShowsTheFirstCopyAndEnds)
     world.StartProgram();
     const HWND window = world.ProgramWindow();
     ASSERT_NE(window, nullptr) << world.Transcript();
-    ASSERT_TRUE(world.HasAdvisedSink()) << world.Transcript();
+    // Set up completely: the window is filled and the sink advised.
+    EXPECT_TRUE(world.HasAdvisedSink()) << world.Transcript();
     EXPECT_FALSE(IsWindowVisible(window));
 
     EXPECT_EQ(world.StartSecondCopy({"/DEBUG"}), 0) << world.Transcript();
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }, 10s)) << world.Transcript();
+    EXPECT_FALSE(IsIconic(window));
 
     // The first copy goes on alone: it still forwards, one sink is advised.
     EXPECT_TRUE(world.Program().IsRunning());

@@ -357,7 +357,10 @@ std::vector<std::string> WindowsWorld::ServerCommands()
     std::string output;
     if (ServerControl({"commands"}, &output) != 0)
         return {};
-    return SplitLines(output);
+    std::vector<std::string> commands = SplitLines(output);
+    if (commands.size() == 1 && commands[0] == "no commands")
+        commands.clear();
+    return commands;
 }
 
 bool WindowsWorld::WaitForServerCommand(const std::string &command, std::chrono::milliseconds timeout)

@@ -316,30 +316,35 @@ unsigned long ClientProcessId(HANDLE pipe)
 // Waits for the next client on the instance; false when the viewer stops.
 bool AwaitClient(HANDLE instance, HANDLE event)
 {
-    OVERLAPPED overlapped{};
-    overlapped.hEvent = event;
-    ResetEvent(event);
-    if (ConnectNamedPipe(instance, &overlapped))
-        return true;
-    switch (GetLastError()) {
-    case ERROR_PIPE_CONNECTED:
-        return true;
-    case ERROR_IO_PENDING: {
-        const HANDLE events[2] = {event, g_stop};
-        if (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0) {
+    while (WaitForSingleObject(g_stop, 0) != WAIT_OBJECT_0) {
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = event;
+        ResetEvent(event);
+        if (ConnectNamedPipe(instance, &overlapped))
+            return true;
+        const DWORD error = GetLastError();
+        if (error == ERROR_PIPE_CONNECTED)
+            return true;
+        if (error == ERROR_IO_PENDING) {
+            const HANDLE events[2] = {event, g_stop};
             DWORD unused = 0;
-            return GetOverlappedResult(instance, &overlapped, &unused, FALSE) != FALSE;
+            if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) {
+                CancelIoEx(instance, &overlapped);
+                GetOverlappedResult(instance, &overlapped, &unused, TRUE);
+                return false;
+            }
+            if (GetOverlappedResult(instance, &overlapped, &unused, FALSE))
+                return true;
+        } else if (error != ERROR_NO_DATA) {
+            std::fprintf(stderr, "%s: cannot wait for clients: %s\n", kProgram, SystemText(error).c_str());
+            g_exitCode = 1;
+            return false;
         }
-        CancelIoEx(instance, &overlapped);
-        DWORD unused = 0;
-        GetOverlappedResult(instance, &overlapped, &unused, TRUE);
-        return false;
-    }
-    default:
-        // A client that came and went before it was taken: wait for the next.
+        // A client that came and went before it was taken: wait for the
+        // next one on the same instance.
         DisconnectNamedPipe(instance);
-        return WaitForSingleObject(g_stop, 0) != WAIT_OBJECT_0;
     }
+    return false;
 }
 
 } // namespace

@@ -17,6 +17,14 @@ std::filesystem::path TestRoot();
 std::filesystem::path ProgramDir();   // where the running test program lies
 std::filesystem::path SearchDir();    // on LD_LIBRARY_PATH
 
+// The file name of the running test program.
+std::string ProgramFileName();
+// A path of the build tree (as CMake gives it) as this system names it.
+std::filesystem::path BuildTreePath(const char *path);
+// Runs a program with the arguments, its output and errors into 'output';
+// its exit code, or -1 when it did not end normally.
+int RunProgram(const std::string &program, const std::vector<std::string> &arguments, std::string &output);
+
 enum class Flavour { Ifix, Fix32 };
 
 // Copies the eight libraries of a flavour into a directory, leaving out one.
@@ -27,7 +35,8 @@ void InstallLibraries(Flavour flavour, const std::filesystem::path &directory,
 void WriteElfFile(const std::filesystem::path &path,
                   const std::optional<std::vector<unsigned char>> &versionBlock);
 
-// Sets a file's modification time to noon, local time, of a date.
+// Sets a file's modification time to noon, local time, of a date (Linux:
+// the tests of ELF version blocks use it).
 void SetFileDate(const std::filesystem::path &path, int year, int month, int day);
 
 // Forgets everything the access layer holds: libraries, marker, queue, status.

@@ -1,5 +1,6 @@
-// The file store's bytes: a node written and read back is the same node, and
-// bytes that are not a whole node are refused.
+// The bytes of the node file, the store of the Windows build: a node written
+// and read back is the same node, and bytes that are not a whole node are
+// refused.
 #include "sim/ifix/NodeModel.h"
 
 #include <gtest/gtest.h>

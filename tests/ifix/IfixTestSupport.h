@@ -35,8 +35,7 @@ void InstallLibraries(Flavour flavour, const std::filesystem::path &directory,
 void WriteElfFile(const std::filesystem::path &path,
                   const std::optional<std::vector<unsigned char>> &versionBlock);
 
-// Sets a file's modification time to noon, local time, of a date (Linux:
-// the tests of ELF version blocks use it).
+// Sets a file's modification time to noon, local time, of a date.
 void SetFileDate(const std::filesystem::path &path, int year, int month, int day);
 
 // Forgets everything the access layer holds: libraries, marker, queue, status.

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <ctime>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -81,4 +82,23 @@ void WriteElfFile(const fs::path &path, const std::optional<std::vector<unsigned
         data.append(versionBlock->begin(), versionBlock->end());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+void SetFileDate(const fs::path &path, int year, int month, int day)
+{
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    const std::time_t moment = std::mktime(&local);
+    // FILETIME counts 100 ns steps from 1601.
+    const ULONGLONG ticks = static_cast<ULONGLONG>(moment) * 10000000ull + 116444736000000000ull;
+    FILETIME stamp{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+    HANDLE file = CreateFileA(path.string().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path.string();
+    EXPECT_TRUE(SetFileTime(file, nullptr, &stamp, &stamp));
+    CloseHandle(file);
 }

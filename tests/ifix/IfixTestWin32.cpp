@@ -97,7 +97,7 @@ void SetFileDate(const fs::path &path, int year, int month, int day)
     const ULONGLONG ticks = static_cast<ULONGLONG>(moment) * 10000000ull + 116444736000000000ull;
     FILETIME stamp{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
     HANDLE file = CreateFileA(path.string().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);  // directories too
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << path.string();
     EXPECT_TRUE(SetFileTime(file, nullptr, &stamp, &stamp));
     CloseHandle(file);

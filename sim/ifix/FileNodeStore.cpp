@@ -7,11 +7,13 @@
 #include "sim/ifix/NodeModel.h"
 #include "sim/ifix/NodeStore.h"
 #include "platform/FileContents.h"
+#include "platform/FileFind.h"
 #include "platform/FileLock.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <limits>
 
 namespace fixsim {
@@ -22,6 +24,27 @@ constexpr std::chrono::milliseconds kLockWait(5000);
 constexpr int kMaxListPosition = std::numeric_limits<std::int16_t>::max();
 
 enum class Load { Ok, Missing, Broken };
+
+// Writes happen only under the lock, so a new file of an atomic replace
+// (".NAME.tmp...") that is there while we hold it was left by a writer that
+// died mid-write. Removed before the next write, so they do not pile up.
+void RemoveLeftNewFiles(const std::string &path)
+{
+    const std::size_t separator = path.find_last_of("/\\");
+    const std::string directory = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+    const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+    for (int removed = 0; removed < 16; ++removed) {
+        const auto left = platform::FindFirstMatch(directory + "." + name + ".tmp*");
+        if (!left || left->isDirectory || std::remove((directory + left->name).c_str()) != 0)
+            return;
+    }
+}
+
+bool WriteNode(const std::string &path, const NodeModel &model)
+{
+    RemoveLeftNewFiles(path);
+    return platform::ReplaceFileContents(path, model.Serialize());
+}
 
 Load LoadNode(const std::string &path, NodeModel &model)
 {
@@ -133,7 +156,7 @@ int NodeStore::Transact(const std::function<int(NodeModel &, bool &)> &work)
     bool changed = false;
     const int status = work(model, changed);
     // Nothing the operation hands out counts until the node is written.
-    if (changed && !platform::ReplaceFileContents(m_path, model.Serialize()))
+    if (changed && !WriteNode(m_path, model))
         return kStatusDatabaseError;
     return status;
 }
@@ -150,7 +173,7 @@ void NodeStore::Administer(const std::function<void(NodeModel &, bool &)> &work)
         throw NodeError("node database: " + m_path + " cannot be read");
     bool changed = false;
     work(model, changed);
-    if (changed && !platform::ReplaceFileContents(m_path, model.Serialize()))
+    if (changed && !WriteNode(m_path, model))
         throw NodeError("node database: " + m_path + " cannot be written");
 }
 

@@ -116,6 +116,12 @@ TEST_F(NodeStoreProcessTest, WriterKilledMidWriteLosesNothingCommitted)
         EXPECT_EQ(taken.text, "item 1");
         while (after.TakeItem(queue, taken) == fixsim::kStatusOk) {
         }
+        // A new file the writer left half written went with the next write.
+        WIN32_FIND_DATAA entry;
+        HANDLE left = FindFirstFileA(m_scratch.File(".node.db.tmp*").c_str(), &entry);
+        EXPECT_EQ(left, INVALID_HANDLE_VALUE) << entry.cFileName;
+        if (left != INVALID_HANDLE_VALUE)
+            FindClose(left);
     }
 }
 

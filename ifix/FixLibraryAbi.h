@@ -50,28 +50,28 @@ extern "C" {
 
 int16_t FIX_CALL EdaReadField(const char *node, const char *tag, const char *field, int32_t *value);
 int16_t FIX_CALL EdaWriteField(const char *node, const char *tag, const char *field,
-                      int32_t value, uint16_t flags);
+                               int32_t value, uint16_t flags);
 /* Gives the next tag name of a block type. position is 0 at first; the library
  * moves it on. A list ends with status 0 and delivered 0, or a non-zero status. */
 int16_t FIX_CALL EdaListTags(const char *node, char name[32], int32_t reserved,
-                    int16_t blockType, int16_t *position, int16_t wanted,
-                    int16_t *delivered);
+                             int16_t blockType, int16_t *position, int16_t wanted,
+                             int16_t *delivered);
 /* Takes the next item of a numbered queue (64, 96) as one 194-byte record. */
 int16_t FIX_CALL EdaTakeQueueItem(int16_t queueNumber, unsigned char record[194]);
 /* Takes the next item of a named queue into fifteen areas of one block. */
 int16_t FIX_CALL EdaTakeNamedQueueItem(const char *queueName, int32_t reserved,
-                              void *a1, void *a2, void *a3, void *a4, void *a5,
-                              void *a6, void *a7, void *a8, void *a9, void *a10,
-                              void *a11, void *a12, void *a13, void *a14, void *a15);
+                                       void *a1, void *a2, void *a3, void *a4, void *a5,
+                                       void *a6, void *a7, void *a8, void *a9, void *a10,
+                                       void *a11, void *a12, void *a13, void *a14, void *a15);
 
 typedef int16_t (FIX_CALL *EdaReadFieldFn)(const char *, const char *, const char *, int32_t *);
 typedef int16_t (FIX_CALL *EdaWriteFieldFn)(const char *, const char *, const char *, int32_t, uint16_t);
 typedef int16_t (FIX_CALL *EdaListTagsFn)(const char *, char *, int32_t, int16_t, int16_t *, int16_t,
-                                 int16_t *);
+                                          int16_t *);
 typedef int16_t (FIX_CALL *EdaTakeQueueItemFn)(int16_t, unsigned char *);
 typedef int16_t (FIX_CALL *EdaTakeNamedQueueItemFn)(const char *, int32_t, void *, void *, void *,
-                                           void *, void *, void *, void *, void *, void *,
-                                           void *, void *, void *, void *, void *, void *);
+                                                    void *, void *, void *, void *, void *, void *,
+                                                    void *, void *, void *, void *, void *, void *);
 
 /* ---- FIXTOOLS.DLL ----------------------------------------------------- */
 

@@ -38,7 +38,7 @@ std::int16_t TakeInto(const QueueRef &queue, Encode encode)
 } // namespace
 
 FIXSIM_EXPORT int16_t FIX_CALL EdaReadField(const char *node, const char *tag, const char *field,
-                                   int32_t *value)
+                                            int32_t *value)
 {
     if (CallLogEnabled())
         LogCall("EDA.DLL EdaReadField " + Printable(node) + " " + Printable(tag) + " "
@@ -50,7 +50,7 @@ FIXSIM_EXPORT int16_t FIX_CALL EdaReadField(const char *node, const char *tag, c
 }
 
 FIXSIM_EXPORT int16_t FIX_CALL EdaWriteField(const char *node, const char *tag, const char *field,
-                                    int32_t value, uint16_t flags)
+                                             int32_t value, uint16_t flags)
 {
     if (CallLogEnabled())
         LogCall("EDA.DLL EdaWriteField " + Printable(node) + " " + Printable(tag) + " "
@@ -61,8 +61,8 @@ FIXSIM_EXPORT int16_t FIX_CALL EdaWriteField(const char *node, const char *tag, 
 }
 
 FIXSIM_EXPORT int16_t FIX_CALL EdaListTags(const char *node, char name[32], int32_t /*reserved*/,
-                                  int16_t blockType, int16_t *position, int16_t wanted,
-                                  int16_t *delivered)
+                                           int16_t blockType, int16_t *position, int16_t wanted,
+                                           int16_t *delivered)
 {
     if (CallLogEnabled())
         LogCall("EDA.DLL EdaListTags " + Printable(node) + " " + std::to_string(blockType) + " "
@@ -99,9 +99,9 @@ FIXSIM_EXPORT int16_t FIX_CALL EdaTakeQueueItem(int16_t queueNumber, unsigned ch
 }
 
 FIXSIM_EXPORT int16_t FIX_CALL EdaTakeNamedQueueItem(const char *queueName, int32_t /*reserved*/,
-                                            void *a1, void *a2, void *a3, void *a4, void *a5,
-                                            void *a6, void *a7, void *a8, void *a9, void *a10,
-                                            void *a11, void *a12, void *a13, void *a14, void *a15)
+                                                     void *a1, void *a2, void *a3, void *a4, void *a5,
+                                                     void *a6, void *a7, void *a8, void *a9, void *a10,
+                                                     void *a11, void *a12, void *a13, void *a14, void *a15)
 {
     if (CallLogEnabled())
         LogCall("EDA.DLL EdaTakeNamedQueueItem " + Printable(queueName));

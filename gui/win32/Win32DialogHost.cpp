@@ -456,7 +456,8 @@ void CWin32DialogHost::SetCurSel(int id, int index)
     if (!IsList(FindItem(m_pTemplate, id)) || Control(id) == nullptr)
         return;
     // An index outside the list clears the selection (and the field).
-    SendMessageW(Control(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    const bool inList = index >= 0 && index < GetItemCount(id);
+    SendMessageW(Control(id), CB_SETCURSEL, static_cast<WPARAM>(inList ? index : -1), 0);
 }
 
 int CWin32DialogHost::GetItemCount(int id) const

@@ -5,6 +5,7 @@
 #include "gui/win32/Win32DialogHost.h"
 #include "resources/ResourceIds.h"
 #include "tests/qt/RecordingLogic.h"
+#include "tests/windows/gui/WindowTestLock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -46,6 +47,7 @@ protected:
 
     HWND Control(int id) const { return host.Control(id); }
 
+    CWindowTestLock lock;
     CRecordingLogic logic{IDD_QUORVEL_DIALOG};
     CWin32DialogHost host{logic};
 };

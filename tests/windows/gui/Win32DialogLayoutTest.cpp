@@ -6,6 +6,7 @@
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
 #include "tests/qt/RecordingLogic.h"
+#include "tests/windows/gui/WindowTestLock.h"
 
 #include <gtest/gtest.h>
 
@@ -57,11 +58,12 @@ const wchar_t *ExpectedClass(ControlKind kind)
     }
 }
 
+// The dialog manager converts a position and a size each on its own.
 RECT ToDialog(HWND dialog, int x, int y, int cx, int cy)
 {
-    RECT rect{x, y, x + cx, y + cy};
+    RECT rect{x, y, cx, cy};
     MapDialogRect(dialog, &rect);
-    return rect;
+    return {rect.left, rect.top, rect.left + rect.right, rect.top + rect.bottom};
 }
 
 RECT ClientRectOf(HWND dialog, HWND control)
@@ -91,6 +93,7 @@ protected:
         ASSERT_NE(dialogTemplate, nullptr);
     }
 
+    CWindowTestLock lock;
     CRecordingLogic logic{GetParam()};
     CWin32DialogHost host{logic};
     HWND dialog = nullptr;
@@ -118,7 +121,11 @@ TEST_P(TemplateLayout, EveryControlSitsWhereTheTemplatePutsItInDialogUnits)
             // height is the field with its dropped list.
             RECT dropped{};
             SendMessageW(children[i], CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
-            EXPECT_EQ(dropped.bottom - dropped.top, expected.bottom - expected.top);
+            // Its list ends where the template's height ends, give or take
+            // one field and the list's borders, as Wine reports the dropped rectangle.
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&dropped), 2);
+            EXPECT_NEAR(dropped.bottom, expected.bottom, actual.bottom - actual.top + 4);
+            EXPECT_GT(dropped.bottom, actual.bottom + (expected.bottom - expected.top) / 2);
         } else {
             EXPECT_EQ(actual.bottom, expected.bottom);
         }
@@ -214,6 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Templates, TemplateLayout, testing::Values(IDD_QUORVEL_
 
 TEST(SystemMenu, TheProgramsEntriesFollowTheStandardOnes)
 {
+    CWindowTestLock lock;
     CRecordingLogic logic(IDD_QUORVEL_DIALOG);
     CWin32DialogHost host(logic);
     ASSERT_TRUE(host.Create());

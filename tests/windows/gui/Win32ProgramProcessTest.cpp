@@ -1,6 +1,8 @@
 // quorvel.exe as a process: one copy per desktop (a second start shows the
 // first one's hidden window and ends), the close request from outside ends
 // it with exit code 0, --version answers without a window.
+#include "tests/windows/gui/WindowTestLock.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,7 @@ bool WaitUntilVisible(HWND window, bool visible, DWORD milliseconds)
 
 TEST(ProgramProcess, ASecondStartShowsTheHiddenFirstCopyAndEnds)
 {
+    CWindowTestLock lock;
     ASSERT_EQ(FindWindowA(nullptr, "Quorvel"), nullptr) << "a copy of the program already runs";
     CProcess first("/HIDE");
     ASSERT_TRUE(first.started);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,6 +121,45 @@ TEST(ProgramProcess, VersionIsAnsweredOnTheOutputWithoutAWindow)
     CloseHandle(readEnd);
     EXPECT_EQ(program.WaitForExit(30000), 0u);
     EXPECT_EQ(output.rfind("quorvel ", 0), 0u) << output;
+}
+
+} // namespace
+
+namespace {
+
+std::string VersionString(const std::vector<char> &block, const char *name)
+{
+    char *value = nullptr;
+    UINT length = 0;
+    const std::string path = std::string("\\StringFileInfo\\040704E4\\") + name;
+    if (!VerQueryValueA(block.data(), path.c_str(), reinterpret_cast<void **>(&value), &length) || length == 0)
+        return "<missing>";
+    return std::string(value);
+}
+
+TEST(ProgramFile, CarriesVersionIconAndManifest)
+{
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(kProgram, &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoA(kProgram, 0, size, block.data()));
+    EXPECT_EQ(VersionString(block, "ProductName"), "Quorvel");
+    EXPECT_EQ(VersionString(block, "OriginalFilename"), "quorvel.exe");
+    EXPECT_EQ(VersionString(block, "FileVersion"), QUORVEL_VERSION);
+    EXPECT_NE(VersionString(block, "FileDescription"), "<missing>");
+
+    const HMODULE program = LoadLibraryExA(kProgram, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(program, nullptr);
+    EXPECT_NE(LoadImageW(program, MAKEINTRESOURCEW(128), IMAGE_ICON, 32, 32, 0), nullptr);
+    const HRSRC manifest = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(manifest, nullptr);
+    const char *text = static_cast<const char *>(LockResource(LoadResource(program, manifest)));
+    const std::string content(text, SizeofResource(program, manifest));
+    EXPECT_NE(content.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+    EXPECT_NE(content.find("version=\"6.0.0.0\""), std::string::npos);
+    EXPECT_NE(content.find("level=\"asInvoker\""), std::string::npos);
+    FreeLibrary(program);
 }
 
 } // namespace

@@ -231,6 +231,33 @@ TEST_F(MainWindowHost, EscInTheChildCancelsIt)
     EXPECT_THAT(child.m_calls, Contains("cancel key"));
 }
 
+TEST_F(MainWindowHost, TypingIntoTheChildsListFieldNotifiesAndOkEndsIt)
+{
+    CRecordingLogic child(IDD_QUEUE_DIALOG);
+    std::string typed;
+    child.m_onInit = [&](IDialogHost &childHost) {
+        auto &win32 = static_cast<CWin32DialogHost &>(childHost);
+        const HWND field = GetWindow(win32.Control(IDC_QUEUE_COMBO), GW_CHILD);
+        SetFocus(field);
+        PostMessageW(field, WM_CHAR, 'Q', 0);
+        PostMessageW(field, WM_KEYDOWN, VK_RETURN, 0);
+    };
+    child.m_onTimer = nullptr;
+    int result = 0;
+    logic.m_onTimer = [&](int id) {
+        if (id == 7) {
+            host.KillTimer(7);
+            result = host.RunModal(child);
+            host.EndDialog(IDOK);
+        }
+    };
+    host.SetTimer(7, 10);
+    EXPECT_EQ(Run(5000), IDOK);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_THAT(child.m_calls, Contains("command 1001 5"));
+    EXPECT_THAT(child.m_calls, Contains("ok"));
+}
+
 TEST_F(MainWindowHost, TheSessionsEndDestroysInOrder)
 {
     logic.m_onTimer = [&](int id) {

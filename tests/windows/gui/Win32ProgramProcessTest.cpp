@@ -75,7 +75,7 @@ bool WaitUntilVisible(HWND window, bool visible, DWORD milliseconds)
     return false;
 }
 
-TEST(ProgramProcess, ASecondStartShowsTheHiddenFirstCopyAndEnds)
+TEST(ProgramProcess, ALaterStartShowsOrRestoresTheFirstCopyAndEnds)
 {
     CWindowTestLock lock;
     ASSERT_EQ(FindWindowA(nullptr, "Quorvel"), nullptr) << "a copy of the program already runs";
@@ -91,6 +91,19 @@ TEST(ProgramProcess, ASecondStartShowsTheHiddenFirstCopyAndEnds)
     EXPECT_EQ(second.WaitForExit(30000), 0u);
     EXPECT_TRUE(WaitUntilVisible(window, true, 5000));
     EXPECT_EQ(first.WaitForExit(0), STILL_ACTIVE);
+
+    // A minimised window is restored by the next start.
+    PostMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    for (int waited = 0; waited < 5000 && !IsIconic(window); waited += 50)
+        Sleep(50);
+    ASSERT_TRUE(IsIconic(window));
+    CProcess third("");
+    ASSERT_TRUE(third.started);
+    EXPECT_EQ(third.WaitForExit(30000), 0u);
+    for (int waited = 0; waited < 5000 && IsIconic(window); waited += 50)
+        Sleep(50);
+    EXPECT_FALSE(IsIconic(window));
+    EXPECT_TRUE(IsWindowVisible(window));
 
     // The close box hides it again; the program goes on.
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);

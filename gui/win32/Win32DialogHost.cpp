@@ -182,13 +182,13 @@ void CWin32DialogHost::FitLabelsToTexts()
         MapDialogRect(m_hWnd, &own);
         if (needed.right <= own.right - own.left)
             continue;
-        // One dialog unit before the nearest control to the right on its row.
+        // Up to the nearest control to the right on its row.
         int limit = own.left + needed.right;
         for (const CDialogItem &other : m_pTemplate->items) {
             if (&other == &item || other.kind == ControlKind::GroupBox || other.x < item.x + item.cx ||
                 other.y >= item.y + item.cy || other.y + other.cy <= item.y)
                 continue;
-            RECT next{other.x - 1, other.y, other.x, other.y};
+            RECT next{other.x, other.y, other.x, other.y};
             MapDialogRect(m_hWnd, &next);
             limit = std::min<int>(limit, next.left);
         }

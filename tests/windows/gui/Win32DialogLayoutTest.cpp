@@ -137,6 +137,28 @@ TEST_P(TemplateLayout, EveryControlSitsWhereTheTemplatePutsItInDialogUnits)
     }
 }
 
+TEST_P(TemplateLayout, EveryOneLineLabelShowsItsWholeText)
+{
+    const HFONT font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+    const HDC dc = GetDC(dialog);
+    const HGDIOBJ old = SelectObject(dc, font);
+    const std::vector<HWND> children = Children(dialog);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const CDialogItem &item = dialogTemplate->items[i];
+        if (item.kind != ControlKind::Label || item.text.find('\n') != std::string::npos)
+            continue;
+        SCOPED_TRACE(item.text);
+        std::wstring text = WideFromUtf8(item.text);
+        RECT needed{};
+        DrawTextW(dc, text.data(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_SINGLELINE);
+        const RECT actual = ClientRectOf(dialog, children[i]);
+        EXPECT_LE(needed.right, actual.right - actual.left);
+        EXPECT_LE(needed.bottom, actual.bottom - actual.top + 1);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(dialog, dc);
+}
+
 TEST_P(TemplateLayout, StylesFollowTheTemplate)
 {
     const std::vector<HWND> children = Children(dialog);

@@ -4,8 +4,12 @@
 // so and the program runs without one.
 #include "server/PagingServer.h"
 
+#include <string>
+
 class CNoPagingServerFactory : public IPagingServerFactory
 {
 public:
+    // Made like the real factory, with the profile's path (unused here).
+    explicit CNoPagingServerFactory(const std::string & = {}) {}
     HRESULT Create(std::unique_ptr<IPagingServer> &server) override;
 };

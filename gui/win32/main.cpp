@@ -24,7 +24,7 @@ struct CProgramServices
 {
     CFixNodeAccess node;
     CTraceChannelOutput trace;
-    CNoPagingServerFactory serverFactory;
+    CNoPagingServerFactory serverFactory{ReplaceExtension(GetProgramFilePath(), "cfg")};
 };
 
 class CProgramMainWindow : private CProgramServices, public CQuorvelDlg

@@ -258,6 +258,33 @@ TEST_F(MainWindowHost, TypingIntoTheChildsListFieldNotifiesAndOkEndsIt)
     EXPECT_THAT(child.m_calls, Contains("ok"));
 }
 
+TEST_F(MainWindowHost, ACloseRequestWhileTheChildRunsEndsBoth)
+{
+    CRecordingLogic child(IDD_QUEUE_DIALOG);
+    child.m_onInit = [&](IDialogHost &) { PostMessageW(host.Window(), WM_CLOSE, 0, 0); };
+    int result = 0;
+    logic.m_onTimer = [&](int id) {
+        if (id == 7) {
+            host.KillTimer(7);
+            result = host.RunModal(child);
+        }
+    };
+    host.SetTimer(7, 10);
+    EXPECT_EQ(Run(5000), IDCANCEL);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_THAT(logic.m_calls, Contains("cancel"));
+    EXPECT_THAT(child.m_calls, ElementsAre("attach", "init", "destroy", "detach"));
+}
+
+TEST_F(MainWindowHost, AltF4IsTheCloseCommandAndOnlyHides)
+{
+    // Alt held: bit 29 of the key message's data.
+    PostMessageW(host.Window(), WM_SYSKEYDOWN, VK_F4, 1 << 29);
+    EXPECT_EQ(Run(500), kGuardResult);
+    EXPECT_THAT(logic.m_calls, Contains("syscommand " + std::to_string(SC_CLOSE)));
+    EXPECT_FALSE(host.IsWindowVisible());
+}
+
 TEST_F(MainWindowHost, TheSessionsEndDestroysInOrder)
 {
     logic.m_onTimer = [&](int id) {

@@ -134,7 +134,7 @@ INT_PTR CALLBACK CWin32DialogHost::DialogProc(HWND window, UINT message, WPARAM 
         host->m_hWnd = nullptr;
         return FALSE;
     }
-    return host->HandleMessage(message, wParam, lParam);
+    return host->HandleMessage(message, wParam);
 }
 
 BOOL CWin32DialogHost::InitDialog()
@@ -244,7 +244,7 @@ void CWin32DialogHost::CenterOverOwner()
     SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-INT_PTR CWin32DialogHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR CWin32DialogHost::HandleMessage(UINT message, WPARAM wParam)
 {
     switch (message) {
     case WM_COMMAND:
@@ -278,7 +278,6 @@ INT_PTR CWin32DialogHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
     default:
         return FALSE;
     }
-    (void)lParam;
 }
 
 bool CWin32DialogHost::HandleCommand(int id, int code)

@@ -21,8 +21,9 @@ set(QUORVEL_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
 # Every test command that names a target of ours runs through this.
 set(CMAKE_CROSSCOMPILING_EMULATOR bash ${PROJECT_SOURCE_DIR}/tools/wine-run.sh ${QUORVEL_WINE_PREFIX})
 
-# Test sources that fork processes, switch users or speak to a Unix socket:
+# Test sources that fork processes, switch users, speak to a Unix socket or
+# read ELF files:
 # a regular expression on the file names, left out of the Windows test
 # programs (quorvel_test). Their cases keep running in the Linux lanes.
 set(QUORVEL_LINUX_ONLY_TEST_SOURCES
-  "(^|/)(PrivateProfileTest|ProfileSharingTest|ProfileCrashTest|PipeTransportTest|TestTraceServer|TraceChannelTest|TraceGlobalTest)\\.cpp$")
+  "(^|/)(PrivateProfileTest|ProfileSharingTest|ProfileCrashTest|PipeTransportTest|TestTraceServer|TraceChannelTest|TraceGlobalTest|FixDllVersionsTest)\\.cpp$")

@@ -1,10 +1,12 @@
 #pragma once
 /*
  * The C interface of the node's client libraries EDA.DLL, FIXTOOLS.DLL and
- * VDBA.DLL: ELF shared objects that carry these file names exactly and export
- * the functions below by name. Plain C, so that a library written in any
- * language can implement it; the access layer binds the functions with the
- * pointer types, the simulated node implements them.
+ * VDBA.DLL: libraries that carry these file names exactly. On Linux they are
+ * ELF shared objects exporting the functions below by name; on Windows they
+ * are DLLs whose EDA.DLL and FIXTOOLS.DLL functions are bound by ordinal
+ * (the access layer holds the table) and use __stdcall. Plain C, so that a
+ * library written in any language can implement it; the access layer binds
+ * the functions with the pointer types, the simulated node implements them.
  *
  * All strings are NUL-terminated 8-bit text. Every EDA.DLL operation returns a
  * 16-bit status, 0 for success.
@@ -13,6 +15,14 @@
 
 #ifdef __cplusplus
 extern "C" {
+#endif
+
+/* The calling convention of the functions below (WINAPI on Windows, so that
+ * a 32-bit build binds the same libraries). */
+#ifdef _WIN32
+#define FIX_CALL __stdcall
+#else
+#define FIX_CALL
 #endif
 
 /* File names the detection probes, in probing order. */
@@ -38,43 +48,43 @@ extern "C" {
 
 /* ---- EDA.DLL ---------------------------------------------------------- */
 
-int16_t EdaReadField(const char *node, const char *tag, const char *field, int32_t *value);
-int16_t EdaWriteField(const char *node, const char *tag, const char *field,
-                      int32_t value, uint16_t flags);
+int16_t FIX_CALL EdaReadField(const char *node, const char *tag, const char *field, int32_t *value);
+int16_t FIX_CALL EdaWriteField(const char *node, const char *tag, const char *field,
+                               int32_t value, uint16_t flags);
 /* Gives the next tag name of a block type. position is 0 at first; the library
  * moves it on. A list ends with status 0 and delivered 0, or a non-zero status. */
-int16_t EdaListTags(const char *node, char name[32], int32_t reserved,
-                    int16_t blockType, int16_t *position, int16_t wanted,
-                    int16_t *delivered);
+int16_t FIX_CALL EdaListTags(const char *node, char name[32], int32_t reserved,
+                             int16_t blockType, int16_t *position, int16_t wanted,
+                             int16_t *delivered);
 /* Takes the next item of a numbered queue (64, 96) as one 194-byte record. */
-int16_t EdaTakeQueueItem(int16_t queueNumber, unsigned char record[194]);
+int16_t FIX_CALL EdaTakeQueueItem(int16_t queueNumber, unsigned char record[194]);
 /* Takes the next item of a named queue into fifteen areas of one block. */
-int16_t EdaTakeNamedQueueItem(const char *queueName, int32_t reserved,
-                              void *a1, void *a2, void *a3, void *a4, void *a5,
-                              void *a6, void *a7, void *a8, void *a9, void *a10,
-                              void *a11, void *a12, void *a13, void *a14, void *a15);
+int16_t FIX_CALL EdaTakeNamedQueueItem(const char *queueName, int32_t reserved,
+                                       void *a1, void *a2, void *a3, void *a4, void *a5,
+                                       void *a6, void *a7, void *a8, void *a9, void *a10,
+                                       void *a11, void *a12, void *a13, void *a14, void *a15);
 
-typedef int16_t (*EdaReadFieldFn)(const char *, const char *, const char *, int32_t *);
-typedef int16_t (*EdaWriteFieldFn)(const char *, const char *, const char *, int32_t, uint16_t);
-typedef int16_t (*EdaListTagsFn)(const char *, char *, int32_t, int16_t, int16_t *, int16_t,
-                                 int16_t *);
-typedef int16_t (*EdaTakeQueueItemFn)(int16_t, unsigned char *);
-typedef int16_t (*EdaTakeNamedQueueItemFn)(const char *, int32_t, void *, void *, void *,
-                                           void *, void *, void *, void *, void *, void *,
-                                           void *, void *, void *, void *, void *, void *);
+typedef int16_t (FIX_CALL *EdaReadFieldFn)(const char *, const char *, const char *, int32_t *);
+typedef int16_t (FIX_CALL *EdaWriteFieldFn)(const char *, const char *, const char *, int32_t, uint16_t);
+typedef int16_t (FIX_CALL *EdaListTagsFn)(const char *, char *, int32_t, int16_t, int16_t *, int16_t,
+                                          int16_t *);
+typedef int16_t (FIX_CALL *EdaTakeQueueItemFn)(int16_t, unsigned char *);
+typedef int16_t (FIX_CALL *EdaTakeNamedQueueItemFn)(const char *, int32_t, void *, void *, void *,
+                                                    void *, void *, void *, void *, void *, void *,
+                                                    void *, void *, void *, void *, void *, void *);
 
 /* ---- FIXTOOLS.DLL ----------------------------------------------------- */
 
-int32_t FixAnnounce(uintptr_t window, int32_t ten, const char *appName);
-int32_t FixWithdraw(uintptr_t window, const char *appName);
-void FixStatusText(int32_t status, char *buffer, int32_t size);
+int32_t FIX_CALL FixAnnounce(uintptr_t window, int32_t ten, const char *appName);
+int32_t FIX_CALL FixWithdraw(uintptr_t window, const char *appName);
+void FIX_CALL FixStatusText(int32_t status, char *buffer, int32_t size);
 /* version: major in the high 16 bits, minor in the low 16 bits. */
-void FixVersion(uint32_t *version, uint32_t *unused);
+void FIX_CALL FixVersion(uint32_t *version, uint32_t *unused);
 
-typedef int32_t (*FixAnnounceFn)(uintptr_t, int32_t, const char *);
-typedef int32_t (*FixWithdrawFn)(uintptr_t, const char *);
-typedef void (*FixStatusTextFn)(int32_t, char *, int32_t);
-typedef void (*FixVersionFn)(uint32_t *, uint32_t *);
+typedef int32_t (FIX_CALL *FixAnnounceFn)(uintptr_t, int32_t, const char *);
+typedef int32_t (FIX_CALL *FixWithdrawFn)(uintptr_t, const char *);
+typedef void (FIX_CALL *FixStatusTextFn)(int32_t, char *, int32_t);
+typedef void (FIX_CALL *FixVersionFn)(uint32_t *, uint32_t *);
 
 /* ---- The numbered-queue record (194 bytes) ---------------------------- */
 

@@ -2,11 +2,30 @@
 
 namespace {
 
+// One function of a node library: its ordinal, by which Windows binds it, and
+// its name, by which Linux does.
+struct FixExport
+{
+    unsigned ordinal;
+    const char *name;
+};
+
+// The node libraries' exports: the one table of their ordinals.
+constexpr FixExport kEdaReadField{1, "EdaReadField"};
+constexpr FixExport kEdaWriteField{2, "EdaWriteField"};
+constexpr FixExport kEdaListTags{3, "EdaListTags"};
+constexpr FixExport kEdaTakeQueueItem{4, "EdaTakeQueueItem"};
+constexpr FixExport kEdaTakeNamedQueueItem{5, "EdaTakeNamedQueueItem"};
+constexpr FixExport kFixAnnounce{1, "FixAnnounce"};
+constexpr FixExport kFixWithdraw{2, "FixWithdraw"};
+constexpr FixExport kFixStatusText{3, "FixStatusText"};
+constexpr FixExport kFixVersion{4, "FixVersion"};
+
 // Loads the library on first need (the same search as the detection) and
 // looks the function up once; both stay until the layer is unloaded.
 template <typename Function>
 Function Bind(SharedLibraryHandle &library, const char *libraryName, Function &cached,
-              const char *symbol)
+              const FixExport &function)
 {
     if (!AreFixLibrariesLoaded())
         return nullptr;
@@ -16,7 +35,7 @@ Function Bind(SharedLibraryHandle &library, const char *libraryName, Function &c
         library = LoadSharedLibrary(libraryName);
     if (library == nullptr)
         return nullptr;
-    cached = reinterpret_cast<Function>(GetSharedLibrarySymbol(library, symbol));
+    cached = reinterpret_cast<Function>(GetSharedLibraryExport(library, function.ordinal, function.name));
     return cached;
 }
 
@@ -33,53 +52,53 @@ bool AreFixLibrariesLoaded() { return FixAccessState().m_hVdba != nullptr; }
 EdaReadFieldFn BindEdaReadField()
 {
     auto &s = FixAccessState();
-    return Bind(s.m_hEda, FIX_EDA_LIBRARY, s.m_pEdaReadField, "EdaReadField");
+    return Bind(s.m_hEda, FIX_EDA_LIBRARY, s.m_pEdaReadField, kEdaReadField);
 }
 
 EdaWriteFieldFn BindEdaWriteField()
 {
     auto &s = FixAccessState();
-    return Bind(s.m_hEda, FIX_EDA_LIBRARY, s.m_pEdaWriteField, "EdaWriteField");
+    return Bind(s.m_hEda, FIX_EDA_LIBRARY, s.m_pEdaWriteField, kEdaWriteField);
 }
 
 EdaListTagsFn BindEdaListTags()
 {
     auto &s = FixAccessState();
-    return Bind(s.m_hEda, FIX_EDA_LIBRARY, s.m_pEdaListTags, "EdaListTags");
+    return Bind(s.m_hEda, FIX_EDA_LIBRARY, s.m_pEdaListTags, kEdaListTags);
 }
 
 EdaTakeQueueItemFn BindEdaTakeQueueItem()
 {
     auto &s = FixAccessState();
-    return Bind(s.m_hEda, FIX_EDA_LIBRARY, s.m_pEdaTakeQueueItem, "EdaTakeQueueItem");
+    return Bind(s.m_hEda, FIX_EDA_LIBRARY, s.m_pEdaTakeQueueItem, kEdaTakeQueueItem);
 }
 
 EdaTakeNamedQueueItemFn BindEdaTakeNamedQueueItem()
 {
     auto &s = FixAccessState();
-    return Bind(s.m_hEda, FIX_EDA_LIBRARY, s.m_pEdaTakeNamedQueueItem, "EdaTakeNamedQueueItem");
+    return Bind(s.m_hEda, FIX_EDA_LIBRARY, s.m_pEdaTakeNamedQueueItem, kEdaTakeNamedQueueItem);
 }
 
 FixAnnounceFn BindFixAnnounce()
 {
     auto &s = FixAccessState();
-    return Bind(s.m_hFixTools, FIX_TOOLS_LIBRARY, s.m_pFixAnnounce, "FixAnnounce");
+    return Bind(s.m_hFixTools, FIX_TOOLS_LIBRARY, s.m_pFixAnnounce, kFixAnnounce);
 }
 
 FixWithdrawFn BindFixWithdraw()
 {
     auto &s = FixAccessState();
-    return Bind(s.m_hFixTools, FIX_TOOLS_LIBRARY, s.m_pFixWithdraw, "FixWithdraw");
+    return Bind(s.m_hFixTools, FIX_TOOLS_LIBRARY, s.m_pFixWithdraw, kFixWithdraw);
 }
 
 FixStatusTextFn BindFixStatusText()
 {
     auto &s = FixAccessState();
-    return Bind(s.m_hFixTools, FIX_TOOLS_LIBRARY, s.m_pFixStatusText, "FixStatusText");
+    return Bind(s.m_hFixTools, FIX_TOOLS_LIBRARY, s.m_pFixStatusText, kFixStatusText);
 }
 
 FixVersionFn BindFixVersion()
 {
     auto &s = FixAccessState();
-    return Bind(s.m_hFixTools, FIX_TOOLS_LIBRARY, s.m_pFixVersion, "FixVersion");
+    return Bind(s.m_hFixTools, FIX_TOOLS_LIBRARY, s.m_pFixVersion, kFixVersion);
 }

@@ -14,5 +14,14 @@ SharedLibraryHandle LoadSharedLibrary(const std::string &fileName);
 // Address of an exported symbol, or nullptr when the library has none.
 void *GetSharedLibrarySymbol(SharedLibraryHandle library, const char *name);
 
+// Address of the export with this ordinal number, or nullptr when the
+// library has none; always nullptr where libraries have no ordinals (ELF).
+void *GetSharedLibraryOrdinal(SharedLibraryHandle library, unsigned ordinal);
+
+// An export of a library whose functions the system binds by ordinal where
+// it has ordinals (Windows: the name is then not looked at) and by name
+// elsewhere.
+void *GetSharedLibraryExport(SharedLibraryHandle library, unsigned ordinal, const char *name);
+
 // Releases one load of the library; nullptr is ignored.
 void FreeSharedLibrary(SharedLibraryHandle library);

@@ -5,6 +5,10 @@
 # whatever the outcome. Arguments after the job count go to ctest.
 #   tools/run-windows-tests.sh build-windows 2 -R Regex
 set -euo pipefail
+# Windows need a display: without one, the whole run gets a virtual one.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" "$@"
+fi
 build_dir=$(cd "$1" && pwd)
 jobs=${2:-2}
 shift $(($# < 2 ? $# : 2))

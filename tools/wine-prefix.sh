@@ -23,6 +23,15 @@ start)
     wineserver -w 9>&-
     touch "$prefix/.quorvel-ready"
   fi
+  if [ ! -f "$prefix/.quorvel-windows" ]; then
+    # Windows get a caption from Wine itself, in the fonts Wine ships.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 9>&- || true
+    if [ -d /usr/share/wine/fonts ]; then
+      cp -n /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
+    fi
+    wineserver -w 9>&-
+    touch "$prefix/.quorvel-windows"
+  fi
   if [ ! -f "$prefix/.quorvel-running" ]; then
     # A persistent server, and the services started by one program that
     # holds none of the caller's pipes.

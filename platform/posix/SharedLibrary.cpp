@@ -41,6 +41,14 @@ void *GetSharedLibrarySymbol(SharedLibraryHandle library, const char *name)
     return ::dlsym(library, name);
 }
 
+void *GetSharedLibraryOrdinal(SharedLibraryHandle, unsigned) { return nullptr; }
+
+void *GetSharedLibraryExport(SharedLibraryHandle library, unsigned, const char *name)
+{
+    // ELF exports by name only.
+    return GetSharedLibrarySymbol(library, name);
+}
+
 void FreeSharedLibrary(SharedLibraryHandle library)
 {
     if (library != nullptr)

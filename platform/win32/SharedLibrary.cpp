@@ -36,6 +36,20 @@ void *GetSharedLibrarySymbol(SharedLibraryHandle library, const char *name)
     return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
+void *GetSharedLibraryOrdinal(SharedLibraryHandle library, unsigned ordinal)
+{
+    // An ordinal is a 16-bit number, and 0 names no export.
+    if (library == nullptr || ordinal == 0 || ordinal > 0xFFFF)
+        return nullptr;
+    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(library),
+                                                   MAKEINTRESOURCEA(static_cast<WORD>(ordinal))));
+}
+
+void *GetSharedLibraryExport(SharedLibraryHandle library, unsigned ordinal, const char *)
+{
+    return GetSharedLibraryOrdinal(library, ordinal);
+}
+
 void FreeSharedLibrary(SharedLibraryHandle library)
 {
     if (library != nullptr)

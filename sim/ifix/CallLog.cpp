@@ -27,6 +27,12 @@ void LogCall(const std::string &line)
     ::close(fd);
 }
 
+std::string EnvironmentValue(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
 std::string Printable(const char *text)
 {
     return text == nullptr ? std::string("(null)") : std::string(text);

@@ -8,7 +8,12 @@
 // what reached the node.
 #include <string>
 
+#ifdef _WIN32
+// A DLL's exports are listed in its .def file, by ordinal where it has them.
+#define FIXSIM_EXPORT extern "C"
+#else
 #define FIXSIM_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace fixsim {
 
@@ -19,5 +24,9 @@ void LogCall(const std::string &line);
 
 // A string argument as the call log shows it.
 std::string Printable(const char *text);
+
+// A variable of the process environment as it is now (empty when unset);
+// the node's libraries read their variables on every use.
+std::string EnvironmentValue(const char *name);
 
 } // namespace fixsim

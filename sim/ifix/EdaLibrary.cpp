@@ -37,8 +37,8 @@ std::int16_t TakeInto(const QueueRef &queue, Encode encode)
 
 } // namespace
 
-FIXSIM_EXPORT int16_t EdaReadField(const char *node, const char *tag, const char *field,
-                                   int32_t *value)
+FIXSIM_EXPORT int16_t FIX_CALL EdaReadField(const char *node, const char *tag, const char *field,
+                                            int32_t *value)
 {
     if (CallLogEnabled())
         LogCall("EDA.DLL EdaReadField " + Printable(node) + " " + Printable(tag) + " "
@@ -49,8 +49,8 @@ FIXSIM_EXPORT int16_t EdaReadField(const char *node, const char *tag, const char
     return Serve([&](NodeStore &store) { return store.ReadField(node, tag, field, *value); });
 }
 
-FIXSIM_EXPORT int16_t EdaWriteField(const char *node, const char *tag, const char *field,
-                                    int32_t value, uint16_t flags)
+FIXSIM_EXPORT int16_t FIX_CALL EdaWriteField(const char *node, const char *tag, const char *field,
+                                             int32_t value, uint16_t flags)
 {
     if (CallLogEnabled())
         LogCall("EDA.DLL EdaWriteField " + Printable(node) + " " + Printable(tag) + " "
@@ -60,9 +60,9 @@ FIXSIM_EXPORT int16_t EdaWriteField(const char *node, const char *tag, const cha
     return Serve([&](NodeStore &store) { return store.WriteField(node, tag, field, value); });
 }
 
-FIXSIM_EXPORT int16_t EdaListTags(const char *node, char name[32], int32_t /*reserved*/,
-                                  int16_t blockType, int16_t *position, int16_t wanted,
-                                  int16_t *delivered)
+FIXSIM_EXPORT int16_t FIX_CALL EdaListTags(const char *node, char name[32], int32_t /*reserved*/,
+                                           int16_t blockType, int16_t *position, int16_t wanted,
+                                           int16_t *delivered)
 {
     if (CallLogEnabled())
         LogCall("EDA.DLL EdaListTags " + Printable(node) + " " + std::to_string(blockType) + " "
@@ -87,7 +87,7 @@ FIXSIM_EXPORT int16_t EdaListTags(const char *node, char name[32], int32_t /*res
     });
 }
 
-FIXSIM_EXPORT int16_t EdaTakeQueueItem(int16_t queueNumber, unsigned char record[194])
+FIXSIM_EXPORT int16_t FIX_CALL EdaTakeQueueItem(int16_t queueNumber, unsigned char record[194])
 {
     if (CallLogEnabled())
         LogCall("EDA.DLL EdaTakeQueueItem " + std::to_string(queueNumber));
@@ -98,10 +98,10 @@ FIXSIM_EXPORT int16_t EdaTakeQueueItem(int16_t queueNumber, unsigned char record
     return TakeInto(queue, [&](const QueueItem &item) { EncodeNumberedRecord(item, record); });
 }
 
-FIXSIM_EXPORT int16_t EdaTakeNamedQueueItem(const char *queueName, int32_t /*reserved*/,
-                                            void *a1, void *a2, void *a3, void *a4, void *a5,
-                                            void *a6, void *a7, void *a8, void *a9, void *a10,
-                                            void *a11, void *a12, void *a13, void *a14, void *a15)
+FIXSIM_EXPORT int16_t FIX_CALL EdaTakeNamedQueueItem(const char *queueName, int32_t /*reserved*/,
+                                                     void *a1, void *a2, void *a3, void *a4, void *a5,
+                                                     void *a6, void *a7, void *a8, void *a9, void *a10,
+                                                     void *a11, void *a12, void *a13, void *a14, void *a15)
 {
     if (CallLogEnabled())
         LogCall("EDA.DLL EdaTakeNamedQueueItem " + Printable(queueName));

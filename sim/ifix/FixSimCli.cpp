@@ -17,7 +17,7 @@ constexpr int kExitUsage = 2;
 const char *const kUsage = R"(usage: fixsim [--db PATH] COMMAND [ARGUMENTS]
 
 Drives the simulated SCADA node that the simulated node libraries (EDA.DLL,
-FIXTOOLS.DLL, ...) serve. The node lives in the SQLite file named by --db or
+FIXTOOLS.DLL, ...) serve. The node lives in the database file named by --db or
 by the environment variable QUORVEL_FIXSIM_DB.
 
 Commands:

@@ -23,7 +23,7 @@ std::int32_t Announce(uintptr_t window, const char *appName, bool present)
 
 } // namespace
 
-FIXSIM_EXPORT int32_t FixAnnounce(uintptr_t window, int32_t ten, const char *appName)
+FIXSIM_EXPORT int32_t FIX_CALL FixAnnounce(uintptr_t window, int32_t ten, const char *appName)
 {
     if (CallLogEnabled())
         LogCall("FIXTOOLS.DLL FixAnnounce " + std::to_string(window) + " " + std::to_string(ten) + " "
@@ -31,14 +31,14 @@ FIXSIM_EXPORT int32_t FixAnnounce(uintptr_t window, int32_t ten, const char *app
     return Announce(window, appName, true);
 }
 
-FIXSIM_EXPORT int32_t FixWithdraw(uintptr_t window, const char *appName)
+FIXSIM_EXPORT int32_t FIX_CALL FixWithdraw(uintptr_t window, const char *appName)
 {
     if (CallLogEnabled())
         LogCall("FIXTOOLS.DLL FixWithdraw " + std::to_string(window) + " " + Printable(appName));
     return Announce(window, appName, false);
 }
 
-FIXSIM_EXPORT void FixStatusText(int32_t status, char *buffer, int32_t size)
+FIXSIM_EXPORT void FIX_CALL FixStatusText(int32_t status, char *buffer, int32_t size)
 {
     if (CallLogEnabled())
         LogCall("FIXTOOLS.DLL FixStatusText " + std::to_string(status) + " " + std::to_string(size));
@@ -58,7 +58,7 @@ FIXSIM_EXPORT void FixStatusText(int32_t status, char *buffer, int32_t size)
     buffer[length] = '\0';
 }
 
-FIXSIM_EXPORT void FixVersion(uint32_t *version, uint32_t *unused)
+FIXSIM_EXPORT void FIX_CALL FixVersion(uint32_t *version, uint32_t *unused)
 {
     if (CallLogEnabled())
         LogCall("FIXTOOLS.DLL FixVersion");

@@ -1,103 +1,29 @@
 #pragma once
-// The simulated node, kept in an SQLite database that the node libraries and
-// the fixsim tool share (WAL mode, so both can use it at once). Its path comes
-// from the environment variable QUORVEL_FIXSIM_DB.
+// The simulated node, kept in one store that the node libraries and the
+// fixsim tool share; its path comes from the environment variable
+// QUORVEL_FIXSIM_DB. Two stores keep the same promises (an item is taken by
+// exactly one reader, across processes; a process that dies mid-write loses
+// nothing committed): an SQLite database (WAL mode) where SQLite is there,
+// and a file store (whole-file lock, atomic replace) where it is not
+// (FIXSIM_FILE_STORE, the Windows build).
 //
 // Library operations answer with a node status (0 = success); administrative
 // operations, used by fixsim and by tests, throw NodeError.
+#include "sim/ifix/NodeTypes.h"
+
 #include <cstdint>
-#include <stdexcept>
+#include <functional>
 #include <string>
 #include <vector>
 
+#ifndef FIXSIM_FILE_STORE
 struct sqlite3;
 struct sqlite3_stmt;
+#endif
 
 namespace fixsim {
 
-inline constexpr const char *kDatabaseEnvironment = "QUORVEL_FIXSIM_DB";
-
-// Statuses of the simulated node.
-enum NodeStatus : std::int16_t {
-    kStatusOk = 0,
-    kStatusNodeNotFound = 1101,
-    kStatusTagNotFound = 1102,
-    kStatusFieldNotFound = 1103,
-    kStatusQueueNotFound = 1104,
-    kStatusInvalidArgument = 1105,
-    kStatusNoDatabase = 1106,
-    kStatusDatabaseError = 1107,
-    kStatusDatabaseBusy = 1108,
-    kStatusQueueEmpty = 6510,
-};
-
-// The node's own text of one of its statuses, or empty.
-std::string BuiltInStatusText(int status);
-
-class NodeError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Operations that an injected failure can hit.
-enum class Operation { Read, Write, List, Take };
-const char *OperationName(Operation operation);
-
-// A queue is either numbered (64, 96: records of 194 bytes) or named.
-struct QueueRef
-{
-    int number = 0;      // non-zero: numbered queue
-    std::string name;    // named queue when number is 0
-
-    // "64", "96", "Q1" and "Q2" select the numbered queues; anything else is a name.
-    static QueueRef Parse(const std::string &text);
-    std::string Display() const;
-};
-
-struct QueueItem
-{
-    int kind = 1;                     // named form: the item kind
-    bool coming = true;
-    std::uint16_t areaMask = 1;       // numbered form: bit j = area j
-    std::vector<std::string> areaNames; // named form: up to fifteen names
-    int areaCount = 0;                // named form: the count written to the item
-    std::string node;
-    std::string tag;
-    std::string tag2;                 // named form: the second tag name
-    std::string text;
-    std::string userText1;            // named form
-    std::string userText2;            // named form
-    int priority = 0;                 // priority code
-    int state = 3;                    // numbered form: the state byte (signed)
-};
-
-struct TagRow
-{
-    std::string name;
-    int blockType = 0;
-    int position = 0;
-    std::int64_t nalm = 0;
-};
-
-struct FieldRow
-{
-    std::string name;
-    std::int64_t value = 0;
-};
-
-struct QueueRow
-{
-    std::string display;
-    int items = 0;
-};
-
-struct FaultRow
-{
-    std::string operation;
-    int status = 0;
-    int remaining = 0;
-};
+struct NodeModel;
 
 class NodeStore
 {
@@ -118,7 +44,11 @@ public:
     // fixsim side: opens an existing database; throws when there is none.
     void OpenForAdmin(const std::string &path);
     void Close();
+#ifdef FIXSIM_FILE_STORE
+    bool IsOpen() const { return !m_path.empty(); }
+#else
     bool IsOpen() const { return m_db != nullptr; }
+#endif
     const std::string &Path() const { return m_path; }
 
     // ---- library operations (statuses) ----
@@ -162,6 +92,15 @@ public:
     std::vector<std::string> Announcements();
 
 private:
+#ifdef FIXSIM_FILE_STORE
+    // One operation on the whole node under the store's lock: the node is
+    // read, changed in memory and, when 'changed', written back atomically.
+    int Transact(const std::function<int(NodeModel &, bool &changed)> &work);
+    // The same for the administration, which throws.
+    void Administer(const std::function<void(NodeModel &, bool &changed)> &work);
+
+    std::string m_path;
+#else
     class Statement;
     sqlite3_stmt *Prepare(int slot, const char *sql);
     void Exec(const char *sql);
@@ -179,6 +118,7 @@ private:
     sqlite3 *m_db = nullptr;
     std::string m_path;
     std::vector<sqlite3_stmt *> m_statements;
+#endif
 };
 
 } // namespace fixsim

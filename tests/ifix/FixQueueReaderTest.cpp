@@ -379,7 +379,7 @@ TEST_F(FixNodeTest, UnknownNamedQueueReportsItsStatus)
 TEST_F(FixNodeTest, MissingDatabaseReportsItsStatus)
 {
     LoadNode(Flavour::Ifix);
-    ::setenv(fixsim::kDatabaseEnvironment, (TestRoot() / "nowhere.db").c_str(), 1);
+    ::setenv(fixsim::kDatabaseEnvironment, (TestRoot() / "nowhere.db").string().c_str(), 1);
     CFixMessageArray messages;
     EXPECT_FALSE(ReadAlarmQueue(messages));
     EXPECT_EQ(GetLastFixStatus(), fixsim::kStatusNoDatabase);

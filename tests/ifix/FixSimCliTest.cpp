@@ -6,8 +6,6 @@
 
 #include <gmock/gmock.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <sstream>
 
@@ -164,18 +162,14 @@ TEST_F(FixSimCliTest, WithoutADatabaseItSaysHowToNameOne)
 
 TEST_F(FixSimCliTest, RealProgramPrintsUsageAndCreatesANode)
 {
-    const std::string fixsim = FIXSIM_TOOL_PATH;
+    const std::string fixsim = BuildTreePath(FIXSIM_TOOL_PATH).string();
     const fs::path db = TestRoot() / "cli.db";
     auto run = [&](const std::string &arguments, std::string &output) {
-        const std::string command = "'" + fixsim + "' --db '" + db.string() + "' " + arguments
-                                    + " 2>&1";
-        FILE *pipe = ::popen(command.c_str(), "r");
-        output.clear();
-        char buffer[512];
-        while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            output += buffer;
-        const int status = pipe != nullptr ? ::pclose(pipe) : -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::vector<std::string> words = {"--db", db.string()};
+        std::istringstream in(arguments);
+        for (std::string word; in >> word;)
+            words.push_back(word);
+        return RunProgram(fixsim, words, output);
     };
     std::string output;
     EXPECT_EQ(run("help", output), 0);

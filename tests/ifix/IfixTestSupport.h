@@ -17,6 +17,14 @@ std::filesystem::path TestRoot();
 std::filesystem::path ProgramDir();   // where the running test program lies
 std::filesystem::path SearchDir();    // on LD_LIBRARY_PATH
 
+// The file name of the running test program.
+std::string ProgramFileName();
+// A path of the build tree (as CMake gives it) as this system names it.
+std::filesystem::path BuildTreePath(const char *path);
+// Runs a program with the arguments, its output and errors into 'output';
+// its exit code, or -1 when it did not end normally.
+int RunProgram(const std::string &program, const std::vector<std::string> &arguments, std::string &output);
+
 enum class Flavour { Ifix, Fix32 };
 
 // Copies the eight libraries of a flavour into a directory, leaving out one.

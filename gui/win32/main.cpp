@@ -1,0 +1,64 @@
+// quorvel.exe: the main window's logic with the node access layer, the trace
+// channel and the paging server, shown through the Win32 dialog host.
+#include "app/ProgramInformation.h"
+#include "app/QuorvelApp.h"
+#include "app/QuorvelDlg.h"
+#include "gui/common/FixNodeAccess.h"
+#include "gui/common/TraceChannelOutput.h"
+#include "gui/win32/NoPagingServerFactory.h"
+#include "gui/win32/ParentConsole.h"
+#include "gui/win32/Win32AppPlatform.h"
+#include "platform/ProgramPath.h"
+#include "util/PathHelpers.h"
+
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the main window works through, made before it and let go after it.
+struct CProgramServices
+{
+    CFixNodeAccess node;
+    CTraceChannelOutput trace;
+    CNoPagingServerFactory serverFactory{ReplaceExtension(GetProgramFilePath(), "cfg")};
+};
+
+class CProgramMainWindow : private CProgramServices, public CQuorvelDlg
+{
+public:
+    explicit CProgramMainWindow(const CQuorvelApp &app)
+        : CQuorvelDlg(node, trace, serverFactory, GetProgramFilePath(), app.m_nStartDelay, app.m_bDebug)
+    {
+    }
+};
+
+// The application object exists before main runs, for the program's whole
+// life.
+CQuorvelApp theApp;
+
+} // namespace
+
+// The arguments in the ANSI code page, as the runtime splits the command line.
+int main(int argc, char **argv)
+{
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (FindInformationOption(arguments)) {
+        ConnectToParentConsole();
+        const std::optional<int> exitCode = AnswerInformationOption(
+            arguments, std::cout, std::cerr, QUORVEL_VERSION, ReplaceExtension(GetProgramFilePath(), "cfg"));
+        std::cout.flush();
+        return exitCode.value_or(0);
+    }
+    {
+        // COM is left when the platform object goes, after the window.
+        CWin32AppPlatform platform;
+        theApp.InitInstance(arguments, platform, [](CQuorvelApp &app) -> std::unique_ptr<IDialogLogic> {
+            return std::make_unique<CProgramMainWindow>(app);
+        });
+    }
+    return theApp.ExitInstance();
+}

@@ -1,0 +1,178 @@
+// quorvel.exe as a process: one copy per desktop (a second start shows the
+// first one's hidden window and ends), the close request from outside ends
+// it with exit code 0, --version answers without a window.
+#include "tests/windows/gui/WindowTestLock.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kProgram[] = QUORVEL_EXE_PATH;
+
+struct CProcess
+{
+    PROCESS_INFORMATION info{};
+    bool started = false;
+
+    explicit CProcess(const std::string &arguments, HANDLE output = nullptr)
+    {
+        std::string commandLine = "\"" + std::string(kProgram) + "\" " + arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        if (output != nullptr) {
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdOutput = output;
+            startup.hStdError = output;
+        }
+        started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, output != nullptr, 0, nullptr,
+                                 nullptr, &startup, &info) != FALSE;
+    }
+
+    ~CProcess()
+    {
+        if (!started)
+            return;
+        if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(info.hProcess, 99);
+            WaitForSingleObject(info.hProcess, 10000);
+        }
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+
+    // The exit code, or STILL_ACTIVE when it has not ended within the time.
+    DWORD WaitForExit(DWORD milliseconds)
+    {
+        WaitForSingleObject(info.hProcess, milliseconds);
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(info.hProcess, &code);
+        return code;
+    }
+};
+
+HWND WaitForWindow(const char *title, DWORD milliseconds)
+{
+    for (DWORD waited = 0; waited < milliseconds; waited += 50) {
+        if (const HWND window = FindWindowA(nullptr, title))
+            return window;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+bool WaitUntilVisible(HWND window, bool visible, DWORD milliseconds)
+{
+    for (DWORD waited = 0; waited < milliseconds; waited += 50) {
+        if ((IsWindowVisible(window) != FALSE) == visible)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+TEST(ProgramProcess, ALaterStartShowsOrRestoresTheFirstCopyAndEnds)
+{
+    CWindowTestLock lock;
+    ASSERT_EQ(FindWindowA(nullptr, "Quorvel"), nullptr) << "a copy of the program already runs";
+    CProcess first("/HIDE");
+    ASSERT_TRUE(first.started);
+    const HWND window = WaitForWindow("Quorvel", 30000);
+    ASSERT_NE(window, nullptr);
+    Sleep(500);
+    EXPECT_FALSE(IsWindowVisible(window));
+
+    CProcess second("/DEBUG");
+    ASSERT_TRUE(second.started);
+    EXPECT_EQ(second.WaitForExit(30000), 0u);
+    EXPECT_TRUE(WaitUntilVisible(window, true, 5000));
+    EXPECT_EQ(first.WaitForExit(0), STILL_ACTIVE);
+
+    // A minimised window is restored by the next start.
+    PostMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    for (int waited = 0; waited < 5000 && !IsIconic(window); waited += 50)
+        Sleep(50);
+    ASSERT_TRUE(IsIconic(window));
+    CProcess third("");
+    ASSERT_TRUE(third.started);
+    EXPECT_EQ(third.WaitForExit(30000), 0u);
+    for (int waited = 0; waited < 5000 && IsIconic(window); waited += 50)
+        Sleep(50);
+    EXPECT_FALSE(IsIconic(window));
+    EXPECT_TRUE(IsWindowVisible(window));
+
+    // The close box hides it again; the program goes on.
+    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(WaitUntilVisible(window, false, 5000));
+    EXPECT_EQ(first.WaitForExit(300), STILL_ACTIVE);
+
+    // A close request from outside ends it, with exit code 0.
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(first.WaitForExit(30000), 0u);
+    EXPECT_EQ(FindWindowA(nullptr, "Quorvel"), nullptr);
+}
+
+TEST(ProgramProcess, VersionIsAnsweredOnTheOutputWithoutAWindow)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    CProcess program("--version", writeEnd);
+    CloseHandle(writeEnd);
+    ASSERT_TRUE(program.started);
+    std::string output;
+    char buffer[256];
+    DWORD read = 0;
+    while (ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        output.append(buffer, read);
+    CloseHandle(readEnd);
+    EXPECT_EQ(program.WaitForExit(30000), 0u);
+    EXPECT_EQ(output.rfind("quorvel ", 0), 0u) << output;
+}
+
+} // namespace
+
+namespace {
+
+std::string VersionString(const std::vector<char> &block, const char *name)
+{
+    char *value = nullptr;
+    UINT length = 0;
+    const std::string path = std::string("\\StringFileInfo\\040704E4\\") + name;
+    if (!VerQueryValueA(block.data(), path.c_str(), reinterpret_cast<void **>(&value), &length) || length == 0)
+        return "<missing>";
+    return std::string(value);
+}
+
+TEST(ProgramFile, CarriesVersionIconAndManifest)
+{
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(kProgram, &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoA(kProgram, 0, size, block.data()));
+    EXPECT_EQ(VersionString(block, "ProductName"), "Quorvel");
+    EXPECT_EQ(VersionString(block, "OriginalFilename"), "quorvel.exe");
+    EXPECT_EQ(VersionString(block, "FileVersion"), QUORVEL_VERSION);
+    EXPECT_NE(VersionString(block, "FileDescription"), "<missing>");
+
+    const HMODULE program = LoadLibraryExA(kProgram, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(program, nullptr);
+    EXPECT_NE(LoadImageW(program, MAKEINTRESOURCEW(128), IMAGE_ICON, 32, 32, 0), nullptr);
+    const HRSRC manifest = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(manifest, nullptr);
+    const char *text = static_cast<const char *>(LockResource(LoadResource(program, manifest)));
+    const std::string content(text, SizeofResource(program, manifest));
+    EXPECT_NE(content.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+    EXPECT_NE(content.find("version=\"6.0.0.0\""), std::string::npos);
+    EXPECT_NE(content.find("level=\"asInvoker\""), std::string::npos);
+    FreeLibrary(program);
+}
+
+} // namespace

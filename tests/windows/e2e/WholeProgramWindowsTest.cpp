@@ -16,9 +16,10 @@ namespace {
 using Profile = std::map<std::string, std::map<std::string, std::string>>;
 
 // A piece that is not part of this tree yet makes the case skip, saying which.
-#define SKIP_WITHOUT_PIECES(node)                                                                                  \
+#define SKIP_WITHOUT_PIECES(node) SKIP_WITHOUT(node, true)
+#define SKIP_WITHOUT(node, needsServer)                                                                            \
     do {                                                                                                           \
-        const std::string missing = Pieces().Missing(node);                                                        \
+        const std::string missing = Pieces().Missing(node, needsServer);                                           \
         if (!missing.empty())                                                                                      \
             GTEST_SKIP() << missing;                                                                               \
     } while (false)
@@ -180,7 +181,7 @@ TEST(ServerEventOnWindows, ArrivesWhileCommandWaitsAndIsWrittenIntoBNalm)
 
 TEST(NoServerOnWindows, TheStatusLineSaysTheServerWasNotFound)
 {
-    SKIP_WITHOUT_PIECES(NodeKind::IFix);
+    SKIP_WITHOUT(NodeKind::IFix, false);
     WorldOptions options = Options(NodeKind::IFix);
     options.server = false;
     WindowsWorld world(options);

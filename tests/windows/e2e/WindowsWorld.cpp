@@ -158,7 +158,7 @@ void PrintTo(NodeKind node, std::ostream *os)
     *os << (node == NodeKind::IFix ? "iFIX" : "FIX32");
 }
 
-std::string WindowsPieces::Missing(NodeKind node) const
+std::string WindowsPieces::Missing(NodeKind node, bool needsServer) const
 {
     std::string missing;
     auto need = [&](const std::string &path, const std::string &what) {
@@ -166,7 +166,8 @@ std::string WindowsPieces::Missing(NodeKind node) const
             missing += (missing.empty() ? "not built in this tree: " : ", ") + what;
     };
     need(program, "quorvel.exe (gui/win32)");
-    need(server, "norvicaster-sim.exe (sim/paging/win32)");
+    if (needsServer)
+        need(server, "norvicaster-sim.exe (sim/paging/win32)");
     need(fixsim, "fixsim.exe (sim/ifix/win32)");
     need(trace, "quorvel-trace.exe (sim/trace/win32)");
     need(node == NodeKind::IFix ? ifixNode : fix32Node,

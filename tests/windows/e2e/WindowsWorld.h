@@ -32,8 +32,9 @@ struct WindowsPieces
     std::string ifixNode;  // a directory with the eight DLLs, VDBA.DLL with the user-queue export
     std::string fix32Node; // the same without it
 
-    // Why a world of this kind cannot be made here; empty when it can.
-    std::string Missing(NodeKind node) const;
+    // Why a world of this kind cannot be made here; empty when it can. A
+    // world without a server needs no simulator.
+    std::string Missing(NodeKind node, bool needsServer = true) const;
 };
 
 // Looks the pieces up in the build tree once.

@@ -313,38 +313,64 @@ unsigned long ClientProcessId(HANDLE pipe)
     return GetNamedPipeClientProcessId(pipe, &pid) ? pid : 0;
 }
 
-// Waits for the next client on the instance; false when the viewer stops.
-bool AwaitClient(HANDLE instance, HANDLE event)
+// One instance of the pipe waiting for a client. Several wait at once, so a
+// client that comes while another is being taken finds one free: the trace
+// channel does not retry a busy pipe for ten seconds.
+struct Listening
 {
-    while (WaitForSingleObject(g_stop, 0) != WAIT_OBJECT_0) {
-        OVERLAPPED overlapped{};
-        overlapped.hEvent = event;
-        ResetEvent(event);
-        if (ConnectNamedPipe(instance, &overlapped))
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    HANDLE event = nullptr;
+    OVERLAPPED overlapped{};
+    bool connected = false;
+};
+
+const int kListeningInstances = 4;
+
+// Starts the wait for a client; false when the pipe cannot wait at all.
+bool Listen(Listening &slot)
+{
+    for (;;) {
+        slot.overlapped = OVERLAPPED{};
+        slot.overlapped.hEvent = slot.event;
+        ResetEvent(slot.event);
+        slot.connected = false;
+        if (ConnectNamedPipe(slot.pipe, &slot.overlapped)) {
+            slot.connected = true;
+            SetEvent(slot.event);
             return true;
+        }
         const DWORD error = GetLastError();
-        if (error == ERROR_PIPE_CONNECTED)
+        if (error == ERROR_IO_PENDING)
             return true;
-        if (error == ERROR_IO_PENDING) {
-            const HANDLE events[2] = {event, g_stop};
-            DWORD unused = 0;
-            if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) {
-                CancelIoEx(instance, &overlapped);
-                GetOverlappedResult(instance, &overlapped, &unused, TRUE);
-                return false;
-            }
-            if (GetOverlappedResult(instance, &overlapped, &unused, FALSE))
-                return true;
-        } else if (error != ERROR_NO_DATA) {
+        if (error == ERROR_PIPE_CONNECTED) {
+            slot.connected = true;
+            SetEvent(slot.event);
+            return true;
+        }
+        if (error != ERROR_NO_DATA) {
             std::fprintf(stderr, "%s: cannot wait for clients: %s\n", kProgram, SystemText(error).c_str());
             g_exitCode = 1;
             return false;
         }
-        // A client that came and went before it was taken: wait for the
-        // next one on the same instance.
-        DisconnectNamedPipe(instance);
+        // A client that came and went before it was taken: wait for the next.
+        DisconnectNamedPipe(slot.pipe);
     }
-    return false;
+}
+
+void StopListening(Listening &slot)
+{
+    if (slot.pipe != INVALID_HANDLE_VALUE) {
+        if (!slot.connected) {
+            CancelIoEx(slot.pipe, &slot.overlapped);
+            DWORD unused = 0;
+            GetOverlappedResult(slot.pipe, &slot.overlapped, &unused, TRUE);
+        }
+        CloseHandle(slot.pipe);
+        slot.pipe = INVALID_HANDLE_VALUE;
+    }
+    if (slot.event != nullptr)
+        CloseHandle(slot.event);
+    slot.event = nullptr;
 }
 
 } // namespace
@@ -368,8 +394,7 @@ int main(int argc, char **argv)
         UsageError("invalid pipe name \"" + pipeName + "\"");
 
     g_stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    const HANDLE connected = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (g_stop == nullptr || connected == nullptr)
+    if (g_stop == nullptr)
         Fail("cannot create events: " + SystemText(GetLastError()));
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 
@@ -380,19 +405,43 @@ int main(int argc, char **argv)
     // already there. (Wine does not refuse a second first instance.)
     if (WaitNamedPipeA(pipeName.c_str(), 1) || GetLastError() != ERROR_FILE_NOT_FOUND)
         Fail("another trace server listens on " + pipeName);
-    HANDLE instance = CreateInstance(pipeName, security, true);
-    if (instance == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_ACCESS_DENIED || code == ERROR_PIPE_BUSY)
-            Fail("another trace server listens on " + pipeName);
-        Fail("cannot listen on " + pipeName + ": " + SystemText(code));
+    std::vector<Listening> slots(kListeningInstances);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        Listening &slot = slots[i];
+        slot.pipe = CreateInstance(pipeName, security, i == 0);
+        if (slot.pipe == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            if (i == 0 && (code == ERROR_ACCESS_DENIED || code == ERROR_PIPE_BUSY))
+                Fail("another trace server listens on " + pipeName);
+            Fail("cannot listen on " + pipeName + ": " + SystemText(code));
+        }
+        slot.event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (slot.event == nullptr)
+            Fail("cannot create events: " + SystemText(GetLastError()));
+        if (!Listen(slot))
+            return 1;
     }
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     std::fputs(ListeningNote(pipeName, options.answer).c_str(), stderr);
     std::fflush(stderr);
 
     std::list<std::unique_ptr<Client>> clients;
-    while (AwaitClient(instance, connected)) {
+    for (;;) {
+        std::vector<HANDLE> events{g_stop};
+        for (const Listening &slot : slots)
+            events.push_back(slot.event);
+        const DWORD which = WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, INFINITE);
+        if (which < WAIT_OBJECT_0 + 1 || which >= WAIT_OBJECT_0 + events.size())
+            break;
+        Listening &slot = slots[which - WAIT_OBJECT_0 - 1];
+        DWORD unused = 0;
+        if (!slot.connected && !GetOverlappedResult(slot.pipe, &slot.overlapped, &unused, FALSE)) {
+            DisconnectNamedPipe(slot.pipe);
+            if (!Listen(slot))
+                break;
+            continue;
+        }
+        slot.connected = true;
         // Threads of clients that left are joined here, so the list stays short.
         for (auto it = clients.begin(); it != clients.end();) {
             if ((*it)->ended) {
@@ -402,31 +451,35 @@ int main(int argc, char **argv)
                 ++it;
             }
         }
-        const unsigned long pid = ClientProcessId(instance);
+        const unsigned long pid = ClientProcessId(slot.pipe);
         if (clients.size() >= kMaxClients) {
             Note(pid, "refused: too many clients");
-            DisconnectNamedPipe(instance);
+            DisconnectNamedPipe(slot.pipe);
+            if (!Listen(slot))
+                break;
             continue;
         }
         auto client = std::make_unique<Client>();
-        client->pipe = instance;
+        client->pipe = slot.pipe;
         client->pid = pid;
         Note(pid, "connected");
         Client &served = *client;
         client->thread = std::thread([&served, answer = options.answer] { ServeClient(served, answer); });
         clients.push_back(std::move(client));
 
-        instance = CreateInstance(pipeName, security, false);
-        if (instance == INVALID_HANDLE_VALUE) {
+        slot.pipe = CreateInstance(pipeName, security, false);
+        if (slot.pipe == INVALID_HANDLE_VALUE) {
             std::fprintf(stderr, "%s: cannot listen on %s any more: %s\n", kProgram, pipeName.c_str(),
                          SystemText(GetLastError()).c_str());
             g_exitCode = 1;
             break;
         }
+        if (!Listen(slot))
+            break;
     }
     SetEvent(g_stop);
-    if (instance != INVALID_HANDLE_VALUE)
-        CloseHandle(instance);
+    for (Listening &slot : slots)
+        StopListening(slot);
     for (auto &client : clients)
         client->thread.join();
     std::fflush(stdout);

@@ -1,0 +1,153 @@
+#include "SimCommandText.h"
+
+#include <cstdio>
+#include <regex>
+
+namespace {
+
+// [\s\S]: any character, line breaks included.
+const std::regex kSend2(R"re(^\[send2\("([^"]*)","([\s\S]*)","([\s\S]*)",(-?\d+),"([^"]*)","([^"]*)",([\s\S]*)\)\]$)re");
+
+SimCommand Invalid(const std::string &error)
+{
+    SimCommand command;
+    command.strError = error;
+    return command;
+}
+
+bool StartsWith(const std::string &text, const std::string &start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
+} // namespace
+
+SimCommand ParseSimCommand(const std::string &text)
+{
+    SimCommand command;
+    if (text == "[exit()]") {
+        command.kind = SimCommandKind::Exit;
+        return command;
+    }
+    if (StartsWith(text, "[send2(")) {
+        std::smatch match;
+        if (!std::regex_match(text, match, kSend2))
+            return Invalid("send2 wants seven arguments: [send2(\"area\",\"text\",\"\",priority,\"sender\",\"call id\",)]");
+        try {
+            command.nPriority = std::stoll(match[4].str());
+        } catch (const std::exception &) {
+            return Invalid("send2: the priority " + match[4].str() + " is out of range");
+        }
+        command.kind = SimCommandKind::Send2;
+        command.strArea = match[1].str();
+        command.strText = match[2].str();
+        command.strThird = match[3].str();
+        command.strSender = match[5].str();
+        command.strCallId = match[6].str();
+        command.strLast = match[7].str();
+        return command;
+    }
+    for (const auto &[name, kind] : {std::pair{std::string("SignCid"), SimCommandKind::SignCid},
+                                     std::pair{std::string("AbortCid"), SimCommandKind::AbortCid}}) {
+        const std::string start = "[" + name + "(";
+        if (!StartsWith(text, start))
+            continue;
+        if (text.size() < start.size() + 2 || text.compare(text.size() - 2, 2, ")]") != 0)
+            return Invalid(name + " wants one call id: [" + name + "(node|tag)]");
+        command.kind = kind;
+        command.strCallId = text.substr(start.size(), text.size() - start.size() - 2);
+        return command;
+    }
+    return Invalid("unknown command (known: send2, SignCid, AbortCid, exit)");
+}
+
+std::string SimCallStateName(SimCallState state)
+{
+    switch (state) {
+    case SimCallState::Open:
+        return "open";
+    case SimCallState::Signed:
+        return "signed";
+    case SimCallState::Aborted:
+        return "aborted";
+    }
+    return {};
+}
+
+bool CSimCallBook::Open(const std::string &callId, const std::string &area, const std::string &text,
+                        std::int64_t priority)
+{
+    Call *call = Find(callId);
+    const bool known = call != nullptr;
+    if (!known) {
+        m_calls.push_back(Call{});
+        call = &m_calls.back();
+        call->strCallId = callId;
+    }
+    call->state = SimCallState::Open;
+    call->strArea = area;
+    call->strText = text;
+    call->nPriority = priority;
+    return known;
+}
+
+std::string CSimCallBook::Close(const std::string &callId, SimCallState state)
+{
+    Call *call = Find(callId);
+    if (call == nullptr)
+        return "unknown call";
+    if (call->state != SimCallState::Open)
+        return "already " + SimCallStateName(call->state);
+    call->state = state;
+    return SimCallStateName(state);
+}
+
+std::vector<std::string> CSimCallBook::Describe() const
+{
+    std::vector<std::string> lines;
+    for (const Call &call : m_calls) {
+        lines.push_back(call.strCallId + " " + SimCallStateName(call.state) + " (area \"" + call.strArea
+                        + "\", priority " + std::to_string(call.nPriority) + ", \"" + call.strText + "\")");
+    }
+    return lines;
+}
+
+CSimCallBook::Call *CSimCallBook::Find(const std::string &callId)
+{
+    for (Call &call : m_calls) {
+        if (call.strCallId == callId)
+            return &call;
+    }
+    return nullptr;
+}
+
+std::string EscapeForLog(const std::string &utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        char hex[8];
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80
+                   && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+            // The C1 control characters U+0080 to U+009F.
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(utf8[i + 1]));
+            out += hex;
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}

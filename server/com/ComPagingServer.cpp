@@ -1,6 +1,7 @@
 #include "server/com/ComPagingServer.h"
 
 #include "server/com/BstrText.h"
+#include "server/com/CommandWaitFilter.h"
 #include "server/com/NorvicasterServer.h"
 
 #include <cstdio>
@@ -17,8 +18,9 @@ std::string Describe(const char *what, HRESULT hr)
 
 } // namespace
 
-CComPagingServer::CComPagingServer(INorvicasterServer *server, const IID &eventIid)
-    : m_pServer(server), m_eventIid(eventIid)
+CComPagingServer::CComPagingServer(INorvicasterServer *server, const IID &eventIid,
+                                   const ComServerTimeouts &timeouts)
+    : m_pServer(server), m_eventIid(eventIid), m_timeouts(timeouts)
 {
 }
 
@@ -60,8 +62,16 @@ std::string CComPagingServer::Command(const std::string &text)
     if (command == nullptr)
         throw CComError(E_OUTOFMEMORY, "Command: no memory for the text");
     BSTR reply = nullptr;
-    // Early-bound: the first method after IDispatch's, through the table.
-    const HRESULT hr = m_pServer->Command(command, &reply);
+    HRESULT hr = S_OK;
+    {
+        CCommandWaitFilter wait(m_bUnresponsive ? m_timeouts.unresponsiveMs : m_timeouts.commandMs);
+        // Early-bound: the first method after IDispatch's, through the table.
+        hr = m_pServer->Command(command, &reply);
+        if (hr == RPC_E_CALL_CANCELED && wait.Cancelled())
+            m_bUnresponsive = true;
+        else if (SUCCEEDED(hr))
+            m_bUnresponsive = false;
+    }
     SysFreeString(command);
     SysFreeString(reply);  // never used
     if (FAILED(hr)) {

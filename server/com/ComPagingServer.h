@@ -3,6 +3,7 @@
 // called early-bound, and its event connection point.
 #include "server/PagingServer.h"
 #include "server/com/ComEventSink.h"
+#include "server/com/ComTimeouts.h"
 
 #include <windows.h>
 #include <ocidl.h>
@@ -19,14 +20,16 @@ class CComPagingServer : public IPagingServer
 {
 public:
     // Takes over the caller's reference on server.
-    CComPagingServer(INorvicasterServer *server, const IID &eventIid);
+    CComPagingServer(INorvicasterServer *server, const IID &eventIid, const ComServerTimeouts &timeouts = {});
     // Revokes every sink still advised, then releases the server.
     ~CComPagingServer() override;
     CComPagingServer(const CComPagingServer &) = delete;
     CComPagingServer &operator=(const CComPagingServer &) = delete;
 
     // The text goes over as a BSTR in the ANSI code page; the reply is freed
-    // unread, the result is always empty. Throws CComError with the failing
+    // unread, the result is always empty. Server events are let in while it
+    // waits, at most the time-out (ComTimeouts.h); a command that runs out
+    // throws RPC_E_CALL_CANCELED. Throws CComError with the failing
     // status; a server that has gone (its process ended or was cut off:
     // RPC_S_SERVER_UNAVAILABLE, RPC_E_DISCONNECTED and their kin) is
     // reported as RPC_E_DISCONNECTED, the status that tells the window to
@@ -52,6 +55,9 @@ private:
 
     INorvicasterServer *m_pServer;
     IID m_eventIid;
+    ComServerTimeouts m_timeouts;
+    // A command ran out of time and none has been answered in time since.
+    bool m_bUnresponsive = false;
     std::map<std::uint32_t, SinkPtr> m_sinks;
     std::vector<SinkPtr> m_retired;
 };

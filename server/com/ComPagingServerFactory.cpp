@@ -5,13 +5,14 @@
 
 #include <utility>
 
-CComPagingServerFactory::CComPagingServerFactory(std::string profilePath)
-    : m_strProfilePath(std::move(profilePath)), m_bFromProfile(true), m_ids(DefaultNorvicasterIds())
+CComPagingServerFactory::CComPagingServerFactory(std::string profilePath, const ComServerTimeouts &timeouts)
+    : m_strProfilePath(std::move(profilePath)), m_bFromProfile(true), m_ids(DefaultNorvicasterIds()),
+      m_timeouts(timeouts)
 {
 }
 
-CComPagingServerFactory::CComPagingServerFactory(const NorvicasterIds &ids)
-    : m_bFromProfile(false), m_ids(ids)
+CComPagingServerFactory::CComPagingServerFactory(const NorvicasterIds &ids, const ComServerTimeouts &timeouts)
+    : m_bFromProfile(false), m_ids(ids), m_timeouts(timeouts)
 {
 }
 
@@ -43,7 +44,7 @@ HRESULT CComPagingServerFactory::Create(std::unique_ptr<IPagingServer> &server)
     object->Release();
     if (FAILED(hr))
         return hr;
-    server = std::make_unique<CComPagingServer>(automation, ids.eventIid);
+    server = std::make_unique<CComPagingServer>(automation, ids.eventIid, m_timeouts);
     return S_OK;
 }
 

@@ -4,6 +4,7 @@
 // are the built-in ones unless the profile names others (NorvicasterIds.h).
 // The caller's thread must have entered COM's single-threaded apartment.
 #include "server/PagingServer.h"
+#include "server/com/ComTimeouts.h"
 #include "server/com/NorvicasterIds.h"
 
 #include <string>
@@ -13,9 +14,9 @@ class CComPagingServerFactory : public IPagingServerFactory
 public:
     // Reads the identifiers from the profile at each creation, so a site's
     // change takes effect at the next start without a rebuild.
-    explicit CComPagingServerFactory(std::string profilePath);
+    explicit CComPagingServerFactory(std::string profilePath, const ComServerTimeouts &timeouts = {});
     // With fixed identifiers.
-    explicit CComPagingServerFactory(const NorvicasterIds &ids);
+    explicit CComPagingServerFactory(const NorvicasterIds &ids, const ComServerTimeouts &timeouts = {});
 
     // S_OK with a server; otherwise the status of the step that failed
     // (REGDB_E_CLASSNOTREG when the class is not registered, ...), or
@@ -36,5 +37,6 @@ private:
     std::string m_strProfilePath;
     bool m_bFromProfile;
     NorvicasterIds m_ids;
+    ComServerTimeouts m_timeouts;
     std::string m_strBadKey;
 };

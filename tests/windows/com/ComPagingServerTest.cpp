@@ -172,6 +172,25 @@ TEST_F(ComPagingServerTest, AServerThatHasGoneIsRecognisedAndMadeAnew)
     EXPECT_EQ(LogLines(m_strLog, "serving Norvicaster.Server").size(), 2u);
 }
 
+// A server that does not answer holds a command only as long as the wait
+// allows; the next command, answered in time, works again.
+TEST_F(ComPagingServerTest, ACommandTheServerDoesNotAnswerInTimeIsCancelled)
+{
+    CComPagingServerFactory factory(DefaultNorvicasterIds(), ComServerTimeouts{300, 100});
+    ASSERT_EQ(factory.Create(m_pServer), S_OK);
+    RecordingSink sink;
+    std::uint32_t cookie = 0;
+    ASSERT_EQ(m_pServer->Advise(&sink, &cookie), S_OK);
+    Sim({"event", "before the reply", "--on-next-command"});
+    Sim({"delay", "3000"});
+    EXPECT_EQ(CommandError(*m_pServer, "[SignCid(SCADA1|T1)]"), RPC_E_CALL_CANCELED);
+    // The event the server sent before its late reply got in all the same.
+    EXPECT_EQ(sink.events, Texts{"before the reply"});
+    Sim({"delay", "0"});
+    EXPECT_EQ(CommandError(*m_pServer, "[SignCid(SCADA1|T2)]"), std::nullopt);
+    EXPECT_EQ(SimList("commands"), (Texts{"[SignCid(SCADA1|T1)]", "[SignCid(SCADA1|T2)]"}));
+}
+
 struct ProfileRow
 {
     const char *name;

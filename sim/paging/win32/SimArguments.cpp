@@ -1,5 +1,7 @@
 #include "SimArguments.h"
 
+#include "SimText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -52,24 +54,25 @@ bool TakeValue(const std::vector<std::string> &arguments, std::size_t &i, std::s
     return true;
 }
 
-std::string Environment(const char *name)
+// In UTF-8, like every other text of the simulator.
+std::string Environment(const wchar_t *name)
 {
-    const char *value = std::getenv(name);
-    return value != nullptr ? value : "";
+    const wchar_t *value = _wgetenv(name);
+    return value != nullptr ? Utf8FromWide(value) : "";
 }
 
 bool ParseServe(const std::vector<std::string> &arguments, std::size_t first, SimArguments &options,
                 std::string &error)
 {
-    const std::string fail = Environment("NORVICASTER_SIM_FAIL");
+    const std::string fail = Environment(L"NORVICASTER_SIM_FAIL");
     if (!fail.empty() && !ParseSwitch(fail, options.bFail, error, "NORVICASTER_SIM_FAIL"))
         return false;
-    const std::string delay = Environment("NORVICASTER_SIM_DELAY");
+    const std::string delay = Environment(L"NORVICASTER_SIM_DELAY");
     if (!delay.empty() && !ParseDelay(delay, options.nDelayMs, error)) {
         error = "NORVICASTER_SIM_DELAY: " + error;
         return false;
     }
-    options.strLogFile = Environment("NORVICASTER_SIM_LOG");
+    options.strLogFile = Environment(L"NORVICASTER_SIM_LOG");
     for (std::size_t i = first; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
         std::string value;

@@ -35,8 +35,11 @@ CComPagingServer::~CComPagingServer()
             (void)sink.release();
     }
     m_retired.clear();
-    if (m_pServer != nullptr)
+    if (m_pServer != nullptr) {
+        // Letting go is a call to the server too.
+        CCommandWaitFilter wait(WaitLimit());
         m_pServer->Release();
+    }
 }
 
 bool CComPagingServer::IsServerGone(HRESULT hr)
@@ -64,7 +67,7 @@ std::string CComPagingServer::Command(const std::string &text)
     BSTR reply = nullptr;
     HRESULT hr = S_OK;
     {
-        CCommandWaitFilter wait(m_bUnresponsive ? m_timeouts.unresponsiveMs : m_timeouts.commandMs);
+        CCommandWaitFilter wait(WaitLimit());
         // Early-bound: the first method after IDispatch's, through the table.
         hr = m_pServer->Command(command, &reply);
         if (hr == RPC_E_CALL_CANCELED && wait.Cancelled())
@@ -99,14 +102,19 @@ HRESULT CComPagingServer::Advise(IServerEvents *sink, std::uint32_t *cookie)
     PurgeRetiredSinks();
     if (sink == nullptr || cookie == nullptr)
         return E_POINTER;
-    IConnectionPoint *point = nullptr;
-    HRESULT hr = FindEventConnectionPoint(&point);
-    if (FAILED(hr))
-        return hr;
     SinkPtr object(new CComEventSink(sink, m_eventIid));
     DWORD value = 0;
-    hr = point->Advise(static_cast<IDispatch *>(object.get()), &value);
-    point->Release();
+    HRESULT hr = S_OK;
+    {
+        // A hung server holds the caller no longer than a command.
+        CCommandWaitFilter wait(WaitLimit());
+        IConnectionPoint *point = nullptr;
+        hr = FindEventConnectionPoint(&point);
+        if (SUCCEEDED(hr)) {
+            hr = point->Advise(static_cast<IDispatch *>(object.get()), &value);
+            point->Release();
+        }
+    }
     if (FAILED(hr)) {
         Retire(std::move(object));
         return hr;
@@ -135,18 +143,28 @@ HRESULT CComPagingServer::Unadvise(std::uint32_t cookie)
     SinkPtr sink = std::move(found->second);
     m_sinks.erase(found);
 
-    IConnectionPoint *point = nullptr;
-    HRESULT hr = FindEventConnectionPoint(&point);
-    if (SUCCEEDED(hr)) {
-        // The connection point gives back a reference it holds; it is the
-        // one given back at Advise, so it is taken again first.
-        sink->AddRef();
-        hr = point->Unadvise(cookie);
-        point->Release();
+    HRESULT hr = S_OK;
+    {
+        // Shut-down waits for a hung server no longer than for a command.
+        CCommandWaitFilter wait(WaitLimit());
+        IConnectionPoint *point = nullptr;
+        hr = FindEventConnectionPoint(&point);
+        if (SUCCEEDED(hr)) {
+            // The connection point gives back a reference it holds; it is
+            // the one given back at Advise, so it is taken again first.
+            sink->AddRef();
+            hr = point->Unadvise(cookie);
+            point->Release();
+        }
     }
     Retire(std::move(sink));
     PurgeRetiredSinks();
     return hr;
+}
+
+DWORD CComPagingServer::WaitLimit() const
+{
+    return m_bUnresponsive ? m_timeouts.unresponsiveMs : m_timeouts.commandMs;
 }
 
 void CComPagingServer::Retire(SinkPtr sink)

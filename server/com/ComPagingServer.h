@@ -48,6 +48,8 @@ private:
     using SinkPtr = std::unique_ptr<CComEventSink, ComEventSinkDeleter>;
 
     HRESULT FindEventConnectionPoint(IConnectionPoint **point);
+    // The longest wait for the server now: short once it has let a call run out.
+    DWORD WaitLimit() const;
     // Cuts the sink off from its remote callers and frees it once no call
     // runs inside it.
     void Retire(SinkPtr sink);

@@ -1,65 +1,6 @@
 #include "SimCommandText.h"
 
 #include <cstdio>
-#include <regex>
-
-namespace {
-
-// [\s\S]: any character, line breaks included.
-const std::regex kSend2(R"re(^\[send2\("([^"]*)","([\s\S]*)","([\s\S]*)",(-?\d+),"([^"]*)","([^"]*)",([\s\S]*)\)\]$)re");
-
-SimCommand Invalid(const std::string &error)
-{
-    SimCommand command;
-    command.strError = error;
-    return command;
-}
-
-bool StartsWith(const std::string &text, const std::string &start)
-{
-    return text.compare(0, start.size(), start) == 0;
-}
-
-} // namespace
-
-SimCommand ParseSimCommand(const std::string &text)
-{
-    SimCommand command;
-    if (text == "[exit()]") {
-        command.kind = SimCommandKind::Exit;
-        return command;
-    }
-    if (StartsWith(text, "[send2(")) {
-        std::smatch match;
-        if (!std::regex_match(text, match, kSend2))
-            return Invalid("send2 wants seven arguments: [send2(\"area\",\"text\",\"\",priority,\"sender\",\"call id\",)]");
-        try {
-            command.nPriority = std::stoll(match[4].str());
-        } catch (const std::exception &) {
-            return Invalid("send2: the priority " + match[4].str() + " is out of range");
-        }
-        command.kind = SimCommandKind::Send2;
-        command.strArea = match[1].str();
-        command.strText = match[2].str();
-        command.strThird = match[3].str();
-        command.strSender = match[5].str();
-        command.strCallId = match[6].str();
-        command.strLast = match[7].str();
-        return command;
-    }
-    for (const auto &[name, kind] : {std::pair{std::string("SignCid"), SimCommandKind::SignCid},
-                                     std::pair{std::string("AbortCid"), SimCommandKind::AbortCid}}) {
-        const std::string start = "[" + name + "(";
-        if (!StartsWith(text, start))
-            continue;
-        if (text.size() < start.size() + 2 || text.compare(text.size() - 2, 2, ")]") != 0)
-            return Invalid(name + " wants one call id: [" + name + "(node|tag)]");
-        command.kind = kind;
-        command.strCallId = text.substr(start.size(), text.size() - start.size() - 2);
-        return command;
-    }
-    return Invalid("unknown command (known: send2, SignCid, AbortCid, exit)");
-}
 
 std::string SimCallStateName(SimCallState state)
 {

@@ -1,35 +1,17 @@
 #pragma once
-// The commands the paging server accepts and the calls it keeps, as the
-// simulator reads them: plain C++, UTF-8 texts.
+// The calls the simulated server keeps, and its log's escaping: plain C++,
+// UTF-8 texts.
+#include "sim/paging/shared/SimCommandGrammar.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-enum class SimCommandKind
-{
-    Send2,
-    SignCid,
-    AbortCid,
-    Exit,
-    Invalid,
-};
+// The commands themselves: the grammar both simulators share.
+using SimCommandKind = simcore::CommandKind;
+using SimCommand = simcore::Command;
 
-struct SimCommand
-{
-    SimCommandKind kind = SimCommandKind::Invalid;
-    std::string strArea;
-    std::string strText;
-    std::string strThird;
-    std::int64_t nPriority = 0;
-    std::string strSender;
-    std::string strCallId;  // also the argument of SignCid and AbortCid
-    std::string strLast;
-    std::string strError;   // Invalid: why
-};
-
-// Texts are inserted into the commands without escaping, so a message text
-// may itself hold "," and quotes: the fixed arguments around it decide.
-SimCommand ParseSimCommand(const std::string &text);
+inline SimCommand ParseSimCommand(const std::string &text) { return simcore::ParseCommand(text); }
 
 enum class SimCallState
 {

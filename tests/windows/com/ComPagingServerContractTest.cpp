@@ -1,170 +1,72 @@
 // The cases every paging-server link answers alike (the fake and the D-Bus
 // link answer them in the Linux lanes), here against the COM link and the
-// real simulator as a local server.
+// real simulator as a local server that COM starts.
 #include "server/com/ComPagingServerFactory.h"
-#include "tests/windows/com/ComTestFixture.h"
+#include "tests/server/PagingServerContractCases.h"
+#include "tests/windows/com/ComTestWorld.h"
 
 namespace {
 
-using Texts = std::vector<std::string>;
+// A class nobody registers: what creation finds once the server is removed.
+constexpr CLSID kUnregisteredClass = {0x6c1f3b52, 0x0d4e, 0x4b9a, {0x9f, 0x31, 0x52, 0x7a, 0x44, 0x10, 0xe2, 0x9d}};
 
-class ComContractTest : public ComServerTest
+class ComServerWorld
 {
-protected:
-    IPagingServer &Create()
+public:
+    ComServerWorld() { m_bComEntered = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)); }
+    ~ComServerWorld()
     {
-        CComPagingServerFactory factory(DefaultNorvicasterIds());
-        EXPECT_EQ(factory.Create(m_pServer), S_OK);
-        if (!m_pServer)
-            throw std::runtime_error("no server");
-        return *m_pServer;
+        if (m_bComEntered)
+            CoUninitialize();
+    }
+    ComServerWorld(const ComServerWorld &) = delete;
+    ComServerWorld &operator=(const ComServerWorld &) = delete;
+
+    // COM starts the server at the first creation.
+    bool Start() { return m_bComEntered && EndSim() && EnsureSimRegistered(); }
+    HRESULT Create(std::unique_ptr<IPagingServer> &server)
+    {
+        NorvicasterIds ids = DefaultNorvicasterIds();
+        if (m_bRemoved)
+            ids.clsid = kUnregisteredClass;
+        CComPagingServerFactory factory(ids);
+        return factory.Create(server);
+    }
+    // The registration stays for the other cases; this world looks for a
+    // class that is not registered instead.
+    void RemoveServer() { m_bRemoved = true; }
+
+    std::vector<std::string> ReceivedCommands() { return SimList("commands"); }
+    std::size_t AdvisedSinks() { return SimList("sinks").size(); }
+    // Whether anyone heard it is for the test to find out.
+    void FireEvent(const std::string &text) { RunSim({"event", text}); }
+    void FireEventOnNextCommand(const std::string &text) { Sim({"event", text, "--on-next-command"}); }
+    void FailCommands(bool fail) { Sim({"fail", fail ? "on" : "off"}); }
+    void ServerLeaves() { EXPECT_TRUE(EndSim()); }
+    // No simulator is left running.
+    bool EndedCleanly() { return EndSim(); }
+
+private:
+    void Sim(const std::vector<std::string> &words)
+    {
+        const SimRun run = RunSim(words);
+        EXPECT_EQ(run.nExitCode, 0) << run.strOut;
     }
 
-    std::string Send(RecordingSink &sink, const std::string &text)
-    {
-        sink.commandWaits = true;
-        const std::string reply = m_pServer->Command(text);
-        sink.commandWaits = false;
-        return reply;
-    }
-
-    void FireEvent(const std::string &text) { Sim({"event", text}); }
-    void ServerLeaves() { ASSERT_TRUE(EndSim()); }
+    bool m_bComEntered = false;
+    bool m_bRemoved = false;
 };
 
-TEST_F(ComContractTest, NoServerToBeFoundGivesTheStatusAndNoObject)
+class ServerName
 {
-    NorvicasterIds ids = DefaultNorvicasterIds();
-    ids.clsid = {0x6c1f3b52, 0x0d4e, 0x4b9a, {0x9f, 0x31, 0x52, 0x7a, 0x44, 0x10, 0xe2, 0x9d}};
-    CComPagingServerFactory factory(ids);
-    std::unique_ptr<IPagingServer> server;
-    EXPECT_EQ(factory.Create(server), REGDB_E_CLASSNOTREG);
-    EXPECT_EQ(server, nullptr);
-}
+public:
+    template <typename T> static std::string GetName(int) { return "Com"; }
+};
 
-TEST_F(ComContractTest, CommandsArriveInOrderAndGiveNoReply)
-{
-    IPagingServer &server = Create();
-    EXPECT_EQ(server.Command("[SignCid(SCADA1|T1)]"), "");
-    EXPECT_EQ(server.Command("[exit()]"), "");
-    EXPECT_EQ(SimList("commands"), (Texts{"[SignCid(SCADA1|T1)]", "[exit()]"}));
-}
-
-TEST_F(ComContractTest, FailingCommandThrowsAndTheNextOneWorks)
-{
-    IPagingServer &server = Create();
-    Sim({"fail", "on"});
-    EXPECT_EQ(CommandError(server, "[SignCid(SCADA1|T1)]"), E_FAIL);
-    Sim({"fail", "off"});
-    EXPECT_EQ(CommandError(server, "[SignCid(SCADA1|T2)]"), std::nullopt);
-}
-
-TEST_F(ComContractTest, AServerThatHasGoneIsDisconnected)
-{
-    IPagingServer &server = Create();
-    RecordingSink sink;
-    std::uint32_t cookie = 0;
-    ASSERT_EQ(server.Advise(&sink, &cookie), S_OK);
-    ServerLeaves();
-    EXPECT_EQ(CommandError(server, "[exit()]"), RPC_E_DISCONNECTED);
-    RecordingSink late;
-    std::uint32_t lateCookie = 0;
-    EXPECT_TRUE(FAILED(server.Advise(&late, &lateCookie)));
-    EXPECT_TRUE(FAILED(server.Unadvise(cookie)));
-    EXPECT_EQ(sink.events, Texts{});
-}
-
-TEST_F(ComContractTest, AdvisedSinkHearsEveryEvent)
-{
-    IPagingServer &server = Create();
-    RecordingSink sink;
-    std::uint32_t cookie = 0;
-    ASSERT_EQ(server.Advise(&sink, &cookie), S_OK);
-    EXPECT_EQ(SimList("sinks").size(), 1u);
-    FireEvent("[CallSigned(\"Smith\",\"12:00\",\"SCADA1|T1\")]");
-    FireEvent("hello");
-    EXPECT_EQ(sink.events, (Texts{"[CallSigned(\"Smith\",\"12:00\",\"SCADA1|T1\")]", "hello"}));
-}
-
-TEST_F(ComContractTest, EventHeldForTheNextCommandArrivesWhileItWaits)
-{
-    IPagingServer &server = Create();
-    RecordingSink sink;
-    std::uint32_t cookie = 0;
-    ASSERT_EQ(server.Advise(&sink, &cookie), S_OK);
-    Sim({"event", "held", "--on-next-command"});
-    EXPECT_EQ(sink.events, Texts{});
-    Send(sink, "[SignCid(SCADA1|T2)]");
-    EXPECT_EQ(sink.events, Texts{"held"});
-    EXPECT_EQ(sink.duringCommand, std::vector<bool>{true});
-}
-
-TEST_F(ComContractTest, UnadvisedSinkHearsNothingMore)
-{
-    IPagingServer &server = Create();
-    RecordingSink sink;
-    std::uint32_t cookie = 0;
-    ASSERT_EQ(server.Advise(&sink, &cookie), S_OK);
-    EXPECT_EQ(server.Unadvise(cookie), S_OK);
-    EXPECT_EQ(SimList("sinks").size(), 0u);
-    FireEvent("late");
-    EXPECT_EQ(sink.events, Texts{});
-    // A cookie revoked once is no longer known.
-    EXPECT_TRUE(FAILED(server.Unadvise(cookie)));
-}
-
-TEST_F(ComContractTest, UnknownCookieIsRefusedAndTheSinkStays)
-{
-    IPagingServer &server = Create();
-    RecordingSink sink;
-    std::uint32_t cookie = 0;
-    ASSERT_EQ(server.Advise(&sink, &cookie), S_OK);
-    EXPECT_TRUE(FAILED(server.Unadvise(cookie + 1000)));
-    EXPECT_EQ(SimList("sinks").size(), 1u);
-    FireEvent("still here");
-    EXPECT_EQ(sink.events, Texts{"still here"});
-}
-
-TEST_F(ComContractTest, EachSinkHasACookieOfItsOwn)
-{
-    IPagingServer &server = Create();
-    RecordingSink first;
-    RecordingSink second;
-    std::uint32_t firstCookie = 0;
-    std::uint32_t secondCookie = 0;
-    ASSERT_EQ(server.Advise(&first, &firstCookie), S_OK);
-    ASSERT_EQ(server.Advise(&second, &secondCookie), S_OK);
-    EXPECT_NE(firstCookie, secondCookie);
-    FireEvent("both");
-    EXPECT_EQ(server.Unadvise(firstCookie), S_OK);
-    FireEvent("second only");
-    EXPECT_EQ(first.events, Texts{"both"});
-    EXPECT_EQ(second.events, (Texts{"both", "second only"}));
-}
-
-TEST_F(ComContractTest, AdviseWithoutASinkFails)
-{
-    IPagingServer &server = Create();
-    std::uint32_t cookie = 0;
-    EXPECT_TRUE(FAILED(server.Advise(nullptr, &cookie)));
-    EXPECT_EQ(SimList("sinks").size(), 0u);
-}
-
-TEST_F(ComContractTest, ReleasedServerDeliversNoMoreEvents)
-{
-    IPagingServer &server = Create();
-    RecordingSink sink;
-    std::uint32_t cookie = 0;
-    ASSERT_EQ(server.Advise(&sink, &cookie), S_OK);
-    // A second client keeps the server running after the first lets go.
-    std::unique_ptr<IPagingServer> other;
-    CComPagingServerFactory factory(DefaultNorvicasterIds());
-    ASSERT_EQ(factory.Create(other), S_OK);
-    m_pServer.reset();
-    EXPECT_EQ(SimList("sinks").size(), 0u);
-    FireEvent("after release");
-    EXPECT_EQ(sink.events, Texts{});
-    other.reset();
-}
+using Servers = ::testing::Types<ComServerWorld>;
 
 } // namespace
+
+namespace paging_contract {
+INSTANTIATE_TYPED_TEST_SUITE_P(Links, PagingServerContract, Servers, ServerName);
+} // namespace paging_contract

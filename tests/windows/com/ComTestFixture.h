@@ -43,27 +43,6 @@ protected:
         EXPECT_EQ(run.nExitCode, 0) << run.strOut;
     }
 
-    // The lines a listing command prints; none for its "no ..." line.
-    std::vector<std::string> SimList(const std::string &word)
-    {
-        const SimRun run = RunSim({word});
-        EXPECT_EQ(run.nExitCode, 0) << run.strOut;
-        std::vector<std::string> lines;
-        std::size_t start = 0;
-        while (start < run.strOut.size()) {
-            std::size_t end = run.strOut.find('\n', start);
-            if (end == std::string::npos)
-                end = run.strOut.size();
-            std::string line = run.strOut.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (!line.empty() && line != "no " + word)
-                lines.push_back(line);
-            start = end + 1;
-        }
-        return lines;
-    }
-
     TempDirectory m_dir{"quorvel-com"};
     std::string m_strLog;
     std::unique_ptr<IPagingServer> m_pServer;

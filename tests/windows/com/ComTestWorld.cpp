@@ -1,5 +1,7 @@
 #include "tests/windows/com/ComTestWorld.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 
 namespace {
@@ -118,6 +120,26 @@ SimRun RunSim(const std::vector<std::string> &words)
         run.strOut.append(buffer, bytes);
     CloseHandle(readEnd);
     return run;
+}
+
+std::vector<std::string> SimList(const std::string &word)
+{
+    const SimRun run = RunSim({word});
+    EXPECT_EQ(run.nExitCode, 0) << run.strOut;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < run.strOut.size()) {
+        std::size_t end = run.strOut.find('\n', start);
+        if (end == std::string::npos)
+            end = run.strOut.size();
+        std::string line = run.strOut.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line != "no " + word)
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
 }
 
 HANDLE StartSim(const std::vector<std::string> &words) { return Launch(words, nullptr); }

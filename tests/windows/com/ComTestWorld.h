@@ -20,6 +20,10 @@ std::wstring SimProgram();
 // until it ends.
 SimRun RunSim(const std::vector<std::string> &words);
 
+// The lines a listing command (calls, commands, sinks) prints; none for its
+// "no ..." line. Fails the test when the command fails.
+std::vector<std::string> SimList(const std::string &word);
+
 // Starts it without waiting; the caller waits for the process handle.
 HANDLE StartSim(const std::vector<std::string> &words);
 

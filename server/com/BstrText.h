@@ -4,10 +4,6 @@
 
 #include <string>
 
-// The text in UTF-16, byte for byte through the ANSI code page (embedded
-// NULs kept).
-std::wstring WideFromAnsi(const std::string &text);
-
 // A BSTR holding the text; nullptr only when memory ran out for a text that
 // is not empty. The caller frees it.
 BSTR BstrFromAnsi(const std::string &text);

@@ -1,6 +1,6 @@
 #include "server/com/NorvicasterIds.h"
 
-#include "server/com/BstrText.h"
+#include "platform/WideText.h"
 #include "settings/Profile.h"
 
 #include <cstdio>

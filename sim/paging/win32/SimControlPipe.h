@@ -10,6 +10,8 @@
 #include <vector>
 
 inline constexpr wchar_t kSimPipeName[] = L"\\\\.\\pipe\\norvicaster-sim";
+// A mutex every serving process holds until it ends.
+inline constexpr wchar_t kSimRunningMutexName[] = L"Local\\norvicaster-sim-running";
 
 class CSimService;
 

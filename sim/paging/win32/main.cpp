@@ -59,6 +59,10 @@ ITypeInfo *LoadServerTypeInfo()
 
 int Serve(const SimArguments &options)
 {
+    // Held until the process ends (the system closes it then), so that
+    // another process can tell that a server still runs even while its
+    // control pipe is between two clients or already closed.
+    CreateMutexW(nullptr, FALSE, kSimRunningMutexName);
     std::FILE *log = nullptr;
     if (!options.strLogFile.empty()) {
         log = _wfopen(WideFromUtf8(options.strLogFile).c_str(), L"ab");

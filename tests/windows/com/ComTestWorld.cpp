@@ -1,12 +1,13 @@
 #include "tests/windows/com/ComTestWorld.h"
 
+#include "sim/paging/win32/SimControlPipe.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 namespace {
 
-constexpr wchar_t kPipe[] = L"\\\\.\\pipe\\norvicaster-sim";
 constexpr wchar_t kClassKey[] = L"CLSID\\{2957AFD9-FE64-4988-9658-6EB3A3D9F2B8}\\LocalServer32";
 
 std::wstring Widen(const std::string &text)
@@ -146,7 +147,11 @@ HANDLE StartSim(const std::vector<std::string> &words) { return Launch(words, nu
 
 bool SimIsRunning()
 {
-    if (WaitNamedPipeW(kPipe, 0))
+    if (HANDLE running = OpenMutexW(SYNCHRONIZE, FALSE, kSimRunningMutexName)) {
+        CloseHandle(running);
+        return true;
+    }
+    if (WaitNamedPipeW(kSimPipeName, 0))
         return true;
     return GetLastError() != ERROR_FILE_NOT_FOUND;
 }

@@ -39,7 +39,7 @@ function(quorvel_layer name)
   endif()
 endfunction()
 
-# quorvel_test(<name> SOURCES <files>... [DEPS <targets>...] [QT] [ENV <k=v>...])
+# quorvel_test(<name> SOURCES <files>... [DEPS <targets>...] [QT] [ENV <k=v>...] [LOCK <resource>])
 # A GoogleTest program; every case becomes its own CTest entry. QT tests get a
 # main() of their own (tests/support/QtTestMain.cpp) that sets up a
 # QApplication on the offscreen platform.
@@ -47,7 +47,7 @@ function(quorvel_test name)
   if(NOT QUORVEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT;NO_MAIN" "" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "QT;NO_MAIN" "LOCK" "SOURCES;DEPS;ENV" ${ARGN})
   if(QUORVEL_CORE_ONLY)
     # Tests of Qt code or on the simulators are not part of a core build.
     if(ARG_QT)
@@ -85,14 +85,28 @@ function(quorvel_test name)
   string(REPLACE ";" "\\;" environment "${environment}")
   # A cross build lists the cases when ctest runs (through Wine), not while
   # it builds, so building needs no Wine.
+  # There the properties are written out per value, so a list-valued one
+  # (the environment) would pair the properties after it wrongly: the
+  # Windows tests read no environment of ours and get none.
   if(CMAKE_CROSSCOMPILING)
     set(discovery DISCOVERY_MODE PRE_TEST)
+    if(ARG_ENV)
+      message(FATAL_ERROR "${name}: ENV is not passed to the tests of a cross build")
+    endif()
+    set(environment)
   else()
     set(discovery)
+    set(environment ENVIRONMENT "${environment}")
+  endif()
+  # LOCK names a resource the cases share with other tests (a registered
+  # simulator): they never run at the same time as those.
+  set(lock)
+  if(ARG_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_LOCK})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60 ${discovery}
-    PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120)
+    PROPERTIES TIMEOUT 120 ${lock} ${environment})
 endfunction()
 
 # quorvel_whole_program_ready(<out>): whether the program and every simulator

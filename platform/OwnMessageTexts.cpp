@@ -24,11 +24,15 @@ constexpr MessageEntry kErrorTexts[] = {
     {126, "Das angegebene Modul wurde nicht gefunden."},
     {127, "Die angegebene Prozedur wurde nicht gefunden."},
     {1460, "Dieser Vorgang wurde wegen Zeitüberschreitung zurückgegeben."},
+    {1722, "Der RPC-Server ist nicht verfügbar."},
+    {1726, "Fehler beim Remoteprozeduraufruf."},
+    {1727, "Fehler beim Remoteprozeduraufruf. Er wurde nicht ausgeführt."},
 };
 
 // The status numbers of the object layer. The paging-server link reports with
 // them (no session bus, server not registered, activation failed, interface
-// missing, server gone, other failure), so the texts say what they mean here.
+// missing, server gone, other failure; on Windows also an identifier in the
+// profile that is none), so the texts say what they mean here.
 constexpr MessageEntry kResultTexts[] = {
     {0x80004001, "Nicht implementiert"},
     {0x80004002, "Schnittstelle nicht unterstützt"},
@@ -36,9 +40,12 @@ constexpr MessageEntry kResultTexts[] = {
     {0x80004004, "Vorgang abgebrochen"},
     {0x80004005, "Unbekannter Fehler"},
     {0x8000FFFF, "Schwerwiegender Fehler"},
+    {0x80010002, "Der Aufruf wurde abgebrochen: der Server hat nicht rechtzeitig geantwortet."},
     {0x80010108, "Das aufgerufene Objekt wurde von den Clients getrennt."},
     {0x80040154, "Klasse nicht registriert"},
     {0x800401F0, "Der Sitzungsbus ist nicht erreichbar."},
+    {0x800401F3, "Ungültige Klassenzeichenfolge"},
+    {0x800401F4, "Ungültige Schnittstellenzeichenfolge"},
     {0x80080005, "Fehler bei der Serverausführung"},
 };
 

@@ -11,6 +11,7 @@ packages=(
   dbus dbus-bin dbus-daemon
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools googletest
+  libwine-dev
   wine wine64 fonts-wine
   fonts-dejavu-core xvfb xauth
   dpkg-dev file lintian desktop-file-utils systemd xdotool

@@ -19,4 +19,11 @@ trap 'bash "$here/wine-prefix.sh" stop "$prefix"' EXIT
 # services start afresh, detached from this run's pipes.
 bash "$here/wine-prefix.sh" stop "$prefix"
 bash "$here/wine-prefix.sh" start "$prefix"
+# The simulated paging server, registered with COM in the prefix: tests
+# create it by its class. Registering again only rewrites the same keys.
+sim=$build_dir/sim/paging/win32/norvicaster-sim.exe
+if [ -f "$sim" ]; then
+  bash "$here/wine-run.sh" "$prefix" "$sim" /RegServer </dev/null >/dev/null 2>&1 ||
+    echo "run-windows-tests: registering $sim failed" >&2
+fi
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "$@"

@@ -1,6 +1,6 @@
 #include "gui/win32/DialogTemplateBuilder.h"
 
-#include "gui/win32/TextConversion.h"
+#include "platform/WideText.h"
 #include "resources/DialogTemplates.h"
 
 #include <commctrl.h>

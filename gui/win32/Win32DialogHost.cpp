@@ -1,6 +1,6 @@
 #include "gui/win32/Win32DialogHost.h"
 
-#include "gui/win32/TextConversion.h"
+#include "platform/WideText.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"

@@ -5,10 +5,10 @@
 #include "app/QuorvelDlg.h"
 #include "gui/common/FixNodeAccess.h"
 #include "gui/common/TraceChannelOutput.h"
-#include "gui/win32/NoPagingServerFactory.h"
 #include "gui/win32/ParentConsole.h"
 #include "gui/win32/Win32AppPlatform.h"
 #include "platform/ProgramPath.h"
+#include "server/com/ComPagingServerFactory.h"
 #include "util/PathHelpers.h"
 
 #include <iostream>
@@ -24,7 +24,7 @@ struct CProgramServices
 {
     CFixNodeAccess node;
     CTraceChannelOutput trace;
-    CNoPagingServerFactory serverFactory{ReplaceExtension(GetProgramFilePath(), "cfg")};
+    CComPagingServerFactory serverFactory{ReplaceExtension(GetProgramFilePath(), "cfg")};
 };
 
 class CProgramMainWindow : private CProgramServices, public CQuorvelDlg

@@ -1,6 +1,7 @@
 #include "platform/FileContents.h"
 
 #include "SystemText.h"
+#include "platform/WideText.h"
 
 #include <windows.h>
 
@@ -81,8 +82,8 @@ bool RewriteInPlace(const std::string &target, std::string_view contents)
 // scanner, an editor saving) holds the rename up for a moment only.
 bool MoveOver(const std::string &from, const std::string &to)
 {
-    const std::wstring wideFrom = win32::WidenAnsi(from);
-    const std::wstring wideTo = win32::WidenAnsi(to);
+    const std::wstring wideFrom = WideFromAnsi(from);
+    const std::wstring wideTo = WideFromAnsi(to);
     if (wideFrom.empty() || wideTo.empty())
         return false;
     for (int attempt = 0; attempt < 20; ++attempt) {

@@ -1,8 +1,7 @@
 #include "platform/SystemMessages.h"
 
 #include "platform/OwnMessageTexts.h"
-
-#include "SystemText.h"
+#include "platform/WideText.h"
 
 #include <windows.h>
 
@@ -35,7 +34,7 @@ std::string GetSystemMessageText(std::uint32_t code)
 {
     std::string text = FormatSystemText(code);
     if (text.empty())
-        text = win32::AnsiFromUtf8(GetOwnMessageText(code));
+        text = AnsiFromUtf8(GetOwnMessageText(code));
     return text;
 }
 

@@ -1,65 +1,41 @@
 #include "sim/paging/SimCommand.h"
 
-#include <QRegularExpression>
+#include "sim/paging/shared/SimCommandGrammar.h"
 
 namespace {
 
-// Quoted texts are taken as they stand: the area and the call id hold no
-// quote, the message text may hold anything.
-constexpr const char *kSend2Pattern =
-    R"re(^\[send2\("([^"]*)","(.*)","(.*)",(-?\d+),"([^"]*)","([^"]*)",(.*)\)\]\z)re";
-constexpr const char *kCallIdPattern = R"re(^\[%1\((.*)\)\]\z)re";
-
-QRegularExpressionMatch MatchWhole(const QString &pattern, const QString &text)
+SimCommandKind KindOf(simcore::CommandKind kind)
 {
-    const QRegularExpression expression(pattern, QRegularExpression::DotMatchesEverythingOption);
-    return expression.match(text);
-}
-
-SimCommand Invalid(const QString &error)
-{
-    SimCommand command;
-    command.strError = error;
-    return command;
+    switch (kind) {
+    case simcore::CommandKind::Send2:
+        return SimCommandKind::Send2;
+    case simcore::CommandKind::SignCid:
+        return SimCommandKind::SignCid;
+    case simcore::CommandKind::AbortCid:
+        return SimCommandKind::AbortCid;
+    case simcore::CommandKind::Exit:
+        return SimCommandKind::Exit;
+    case simcore::CommandKind::Invalid:
+        break;
+    }
+    return SimCommandKind::Invalid;
 }
 
 } // namespace
 
+// The grammar is the one both simulators share; here in UTF-8.
 SimCommand ParseSimCommand(const QString &text)
 {
+    const simcore::Command plain = simcore::ParseCommand(text.toStdString());
     SimCommand command;
-    if (text == QLatin1String("[exit()]")) {
-        command.kind = SimCommandKind::Exit;
-        return command;
-    }
-    if (text.startsWith(QLatin1String("[send2("))) {
-        const auto match = MatchWhole(QString::fromLatin1(kSend2Pattern), text);
-        if (!match.hasMatch())
-            return Invalid(QStringLiteral(
-                "send2 wants seven arguments: [send2(\"area\",\"text\",\"\",priority,\"sender\",\"call id\",)]"));
-        bool ok = false;
-        command.nPriority = match.captured(4).toLongLong(&ok);
-        if (!ok)
-            return Invalid(QStringLiteral("send2: the priority %1 is out of range").arg(match.captured(4)));
-        command.kind = SimCommandKind::Send2;
-        command.strArea = match.captured(1);
-        command.strText = match.captured(2);
-        command.strThird = match.captured(3);
-        command.strSender = match.captured(5);
-        command.strCallId = match.captured(6);
-        command.strLast = match.captured(7);
-        return command;
-    }
-    for (const auto &[name, kind] : {std::pair{QStringLiteral("SignCid"), SimCommandKind::SignCid},
-                                     std::pair{QStringLiteral("AbortCid"), SimCommandKind::AbortCid}}) {
-        if (!text.startsWith(QLatin1Char('[') + name + QLatin1Char('(')))
-            continue;
-        const auto match = MatchWhole(QString::fromLatin1(kCallIdPattern).arg(name), text);
-        if (!match.hasMatch())
-            return Invalid(QStringLiteral("%1 wants one call id: [%1(node|tag)]").arg(name));
-        command.kind = kind;
-        command.strCallId = match.captured(1);
-        return command;
-    }
-    return Invalid(QStringLiteral("unknown command (known: send2, SignCid, AbortCid, exit)"));
+    command.kind = KindOf(plain.kind);
+    command.strArea = QString::fromStdString(plain.strArea);
+    command.strText = QString::fromStdString(plain.strText);
+    command.strThird = QString::fromStdString(plain.strThird);
+    command.nPriority = plain.nPriority;
+    command.strSender = QString::fromStdString(plain.strSender);
+    command.strCallId = QString::fromStdString(plain.strCallId);
+    command.strLast = QString::fromStdString(plain.strLast);
+    command.strError = QString::fromStdString(plain.strError);
+    return command;
 }

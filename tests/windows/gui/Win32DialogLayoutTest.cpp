@@ -1,7 +1,7 @@
 // The Win32 windows as the dialog manager builds them from the templates:
 // every control where the template puts it in dialog units, with its class,
 // style, text and list items; the window's frame and size.
-#include "gui/win32/TextConversion.h"
+#include "platform/WideText.h"
 #include "gui/win32/Win32DialogHost.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"

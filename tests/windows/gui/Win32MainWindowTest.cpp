@@ -3,10 +3,10 @@
 // clicks write the profile, the close box hides while the poll cycle goes
 // on, and the queue dialog runs modally and hands its choice over.
 #include "app/QuorvelDlg.h"
-#include "gui/win32/NoPagingServerFactory.h"
 #include "gui/win32/Win32DialogHost.h"
 #include "resources/ResourceIds.h"
 #include "settings/Profile.h"
+#include "tests/support/FakePagingServer.h"
 #include "tests/support/FakeNodeAccess.h"
 #include "tests/support/FakeTraceOutput.h"
 #include "tests/support/TempDirectory.h"
@@ -66,7 +66,12 @@ protected:
     TempDirectory m_directory{"quorvel-win32"};
     FakeNodeAccess m_node;
     FakeTraceOutput m_trace;
-    CNoPagingServerFactory m_servers;
+    // No server registered: the class is unknown.
+    FakeServerFactory m_servers = [] {
+        FakeServerFactory factory;
+        factory.createResult = REGDB_E_CLASSNOTREG;
+        return factory;
+    }();
     std::unique_ptr<CQuorvelDlg> m_dlg;
     std::unique_ptr<CWin32DialogHost> m_host;
 };

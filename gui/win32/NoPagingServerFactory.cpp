@@ -1,7 +1,0 @@
-#include "gui/win32/NoPagingServerFactory.h"
-
-HRESULT CNoPagingServerFactory::Create(std::unique_ptr<IPagingServer> &server)
-{
-    server.reset();
-    return REGDB_E_CLASSNOTREG;
-}

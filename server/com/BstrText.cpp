@@ -1,0 +1,16 @@
+#include "server/com/BstrText.h"
+
+#include "platform/WideText.h"
+
+BSTR BstrFromAnsi(const std::string &text)
+{
+    const std::wstring wide = WideFromAnsi(text);
+    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+}
+
+std::string AnsiFromBstr(BSTR text)
+{
+    if (text == nullptr)
+        return {};
+    return AnsiFromWide(std::wstring(text, SysStringLen(text)));
+}

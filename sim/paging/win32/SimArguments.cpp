@@ -1,0 +1,259 @@
+#include "SimArguments.h"
+
+#include "SimText.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool ParseDelay(const std::string &text, unsigned &delayMs, std::string &error)
+{
+    const bool digits = !text.empty() && text.size() <= 9
+        && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    const unsigned long value = digits ? std::strtoul(text.c_str(), nullptr, 10) : 0;
+    if (!digits || value > kMaxDelayMs) {
+        error = "the delay must be a number of milliseconds from 0 to " + std::to_string(kMaxDelayMs)
+            + ", not '" + text + "'";
+        return false;
+    }
+    delayMs = static_cast<unsigned>(value);
+    return true;
+}
+
+bool ParseSwitch(const std::string &text, bool &value, std::string &error, const std::string &what)
+{
+    const std::string lower = Lower(text);
+    if (lower == "on" || lower == "1" || lower == "yes" || lower == "true") {
+        value = true;
+        return true;
+    }
+    if (lower == "off" || lower == "0" || lower == "no" || lower == "false") {
+        value = false;
+        return true;
+    }
+    error = what + " must be on or off, not '" + text + "'";
+    return false;
+}
+
+bool TakeValue(const std::vector<std::string> &arguments, std::size_t &i, std::string &value, std::string &error)
+{
+    if (i + 1 >= arguments.size()) {
+        error = arguments[i] + " needs a value";
+        return false;
+    }
+    value = arguments[++i];
+    return true;
+}
+
+// In UTF-8, like every other text of the simulator.
+std::string Environment(const wchar_t *name)
+{
+    const wchar_t *value = _wgetenv(name);
+    return value != nullptr ? Utf8FromWide(value) : "";
+}
+
+bool ParseServe(const std::vector<std::string> &arguments, std::size_t first, SimArguments &options,
+                std::string &error)
+{
+    const std::string fail = Environment(L"NORVICASTER_SIM_FAIL");
+    if (!fail.empty() && !ParseSwitch(fail, options.bFail, error, "NORVICASTER_SIM_FAIL"))
+        return false;
+    const std::string delay = Environment(L"NORVICASTER_SIM_DELAY");
+    if (!delay.empty() && !ParseDelay(delay, options.nDelayMs, error)) {
+        error = "NORVICASTER_SIM_DELAY: " + error;
+        return false;
+    }
+    options.strLogFile = Environment(L"NORVICASTER_SIM_LOG");
+    for (std::size_t i = first; i < arguments.size(); ++i) {
+        const std::string &argument = arguments[i];
+        std::string value;
+        if (argument == "--fail") {
+            options.bFail = true;
+        } else if (argument == "--delay") {
+            if (!TakeValue(arguments, i, value, error) || !ParseDelay(value, options.nDelayMs, error))
+                return false;
+        } else if (argument == "--log") {
+            if (!TakeValue(arguments, i, options.strLogFile, error))
+                return false;
+        } else if (Lower(argument) == "-embedding" || Lower(argument) == "/embedding") {
+            options.action = SimAction::Embedding;
+        } else {
+            error = "serve does not know '" + argument + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseAckOrEvent(const std::vector<std::string> &arguments, SimArguments &options, std::string &error)
+{
+    const bool ack = options.action == SimAction::Ack;
+    std::vector<std::string> positional;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string &argument = arguments[i];
+        if (argument == "--on-next-command") {
+            options.bOnNextCommand = true;
+        } else if (ack && argument == "--by") {
+            if (!TakeValue(arguments, i, options.strBy, error))
+                return false;
+        } else if (ack && argument == "--at") {
+            if (!TakeValue(arguments, i, options.strTime, error))
+                return false;
+        } else if (argument.rfind("--", 0) == 0) {
+            error = std::string(ack ? "ack" : "event") + " does not know '" + argument + "'";
+            return false;
+        } else {
+            positional.push_back(argument);
+        }
+    }
+    if (positional.size() != 1) {
+        error = ack ? "ack needs exactly one call id, such as SCADA1|T1" : "event needs exactly one text (quote it)";
+        return false;
+    }
+    (ack ? options.strCallId : options.strEventText) = positional.front();
+    return true;
+}
+
+} // namespace
+
+bool ParseSimArguments(const std::vector<std::string> &arguments, SimArguments &options, std::string &error)
+{
+    options = SimArguments{};
+    if (arguments.empty())
+        return ParseServe(arguments, 0, options, error);
+    const std::string &command = arguments.front();
+    const std::string lower = Lower(command);
+    if (lower == "/regserver" || lower == "-regserver") {
+        options.action = SimAction::RegServer;
+        return true;
+    }
+    if (lower == "/unregserver" || lower == "-unregserver") {
+        options.action = SimAction::UnregServer;
+        return true;
+    }
+    if (command == "-h" || command == "--help" || command == "help" || command == "/?") {
+        options.action = SimAction::Help;
+        return true;
+    }
+    if (command == "serve")
+        return ParseServe(arguments, 1, options, error);
+    if (command.rfind("-", 0) == 0 || command.rfind("/", 0) == 0)
+        return ParseServe(arguments, 0, options, error);
+    if (command == "ack" || command == "event") {
+        options.action = command == "ack" ? SimAction::Ack : SimAction::Event;
+        return ParseAckOrEvent(arguments, options, error);
+    }
+    if (command == "fail") {
+        options.action = SimAction::Fail;
+        if (arguments.size() != 2) {
+            error = "fail needs on or off";
+            return false;
+        }
+        return ParseSwitch(arguments[1], options.bFail, error, "fail");
+    }
+    if (command == "delay") {
+        options.action = SimAction::Delay;
+        if (arguments.size() != 2) {
+            error = "delay needs a number of milliseconds";
+            return false;
+        }
+        return ParseDelay(arguments[1], options.nDelayMs, error);
+    }
+    const struct
+    {
+        const char *name;
+        SimAction action;
+    } plain[] = {{"calls", SimAction::Calls},
+                 {"commands", SimAction::Commands},
+                 {"sinks", SimAction::Sinks},
+                 {"quit", SimAction::Quit}};
+    for (const auto &entry : plain) {
+        if (command != entry.name)
+            continue;
+        if (arguments.size() != 1) {
+            error = command + " takes no arguments";
+            return false;
+        }
+        options.action = entry.action;
+        return true;
+    }
+    error = "unknown command '" + command + "'";
+    return false;
+}
+
+bool IsControlAction(SimAction action)
+{
+    switch (action) {
+    case SimAction::Ack:
+    case SimAction::Event:
+    case SimAction::Fail:
+    case SimAction::Delay:
+    case SimAction::Calls:
+    case SimAction::Commands:
+    case SimAction::Sinks:
+    case SimAction::Quit:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string SimUsage()
+{
+    return "Usage: norvicaster-sim [serve] [--fail] [--delay MS] [--log FILE]\n"
+           "       norvicaster-sim /RegServer | /UnregServer\n"
+           "       norvicaster-sim ack CALL-ID [--by NAME] [--at HH:MM] [--on-next-command]\n"
+           "       norvicaster-sim event TEXT [--on-next-command]\n"
+           "       norvicaster-sim fail on|off\n"
+           "       norvicaster-sim delay MS\n"
+           "       norvicaster-sim calls | commands | sinks | quit\n"
+           "\n"
+           "A simulated Norvicaster paging server: a COM local server, class\n"
+           "Norvicaster.Server. COM starts it (with -Embedding) when a client creates\n"
+           "the class, and it ends when the last client lets go; 'serve' runs it\n"
+           "until 'quit'. It prints one line for every command it receives; the\n"
+           "other forms control the running server (over the pipe\n"
+           "\\\\.\\pipe\\norvicaster-sim).\n"
+           "\n"
+           "Registering:\n"
+           "  /RegServer      register the class, its ProgID, its interfaces and its\n"
+           "                  type library for this user and for the machine\n"
+           "  /UnregServer    remove all of that again\n"
+           "\n"
+           "Serving:\n"
+           "  --fail          answer every command with an error\n"
+           "  --delay MS      answer commands MS milliseconds late (at most 600000)\n"
+           "  --log FILE      also append every line to FILE\n"
+           "\n"
+           "Controlling a running server:\n"
+           "  ack CALL-ID     report the call as acknowledged: fires\n"
+           "                  [CallSigned(\"NAME\",\"HH:MM\",\"CALL-ID\")] to every advised sink\n"
+           "    --by NAME     who acknowledged it (default: Operator)\n"
+           "    --at HH:MM    the time reported (default: now)\n"
+           "  event TEXT      fire any event text to every advised sink\n"
+           "    --on-next-command  (ack and event) hold the event until the next command\n"
+           "                  arrives and fire it before that command is answered\n"
+           "  fail on|off     make every command fail, or succeed again\n"
+           "  delay MS        answer commands MS milliseconds late (0: at once)\n"
+           "  calls           list the calls and their state (open, signed, aborted)\n"
+           "  commands        list the commands received, oldest first\n"
+           "  sinks           list the advised sinks\n"
+           "  quit            stop the server (its clients find it gone)\n"
+           "\n"
+           "Environment (read by the server when it starts; COM hands it the\n"
+           "environment of the client that started it):\n"
+           "  NORVICASTER_SIM_FAIL      on: serve as with --fail\n"
+           "  NORVICASTER_SIM_DELAY     milliseconds: serve as with --delay\n"
+           "  NORVICASTER_SIM_LOG       a file: serve as with --log\n"
+           "\n"
+           "Exit status: 0 done, 1 failed, 2 wrong usage.\n";
+}

@@ -249,8 +249,10 @@ void WindowsWorld::CreateNode()
 {
     std::string output;
     auto run = [&](const std::vector<std::string> &arguments) {
-        if (Fixsim(arguments, &output) != 0)
-            throw std::runtime_error("fixsim failed: " + output);
+        const int code = Fixsim(arguments, &output);
+        if (code != 0)
+            throw std::runtime_error("fixsim " + arguments.front() + " ended with " + std::to_string(code) + ": "
+                                     + output);
     };
     run({"create", "SCADA1", "--version", "7.1"});
     for (const char *tag : {"T1", "T2", "T3", "T4"})

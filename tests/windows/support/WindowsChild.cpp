@@ -170,13 +170,18 @@ int RunToEnd(const std::string &program, const std::vector<std::string> &argumen
     DeleteFileA(logPath.c_str());
     WindowsChild child;
     int result = -1;
+    std::string failure;
     if (child.Start(program, arguments, logPath)) {
         const std::optional<DWORD> code = child.WaitForExit(timeout);
         result = code ? static_cast<int>(*code) : -1;
+        if (!code)
+            failure = "(" + program + " still ran after " + std::to_string(timeout.count()) + " ms: ended)\n";
         child.Kill();
+    } else {
+        failure = "(" + program + " cannot be started: error " + std::to_string(GetLastError()) + ")\n";
     }
     if (output != nullptr)
-        *output = ReadWholeFile(logPath);
+        *output = ReadWholeFile(logPath) + failure;
     DeleteFileA(logPath.c_str());
     return result;
 }

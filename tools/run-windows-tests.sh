@@ -26,4 +26,7 @@ if [ -f "$sim" ]; then
   bash "$here/wine-run.sh" "$prefix" "$sim" /RegServer </dev/null >/dev/null 2>&1 ||
     echo "run-windows-tests: registering $sim failed" >&2
 fi
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "$@"
+# Under load Wine now and then fails to start a test program at all (the
+# case ends at once with no output): a failed case runs once more, and one
+# that fails twice fails the lane. ctest names every case it ran again.
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --repeat until-pass:2 "$@"

@@ -126,13 +126,19 @@ TEST(ProgramProcess, VersionIsAnsweredOnTheOutputWithoutAWindow)
     CProcess program("--version", writeEnd);
     CloseHandle(writeEnd);
     ASSERT_TRUE(program.started);
+    // The answer fits the pipe's buffer, so the program never waits for the
+    // reader: what it wrote is there once it has ended. The end of the pipe
+    // is not waited for, since a helper process of Wine's may hold its
+    // write end a while longer.
+    EXPECT_EQ(program.WaitForExit(30000), 0u);
     std::string output;
     char buffer[256];
+    DWORD available = 0;
     DWORD read = 0;
-    while (ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+    while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0
+           && ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0)
         output.append(buffer, read);
     CloseHandle(readEnd);
-    EXPECT_EQ(program.WaitForExit(30000), 0u);
     EXPECT_EQ(output.rfind("quorvel ", 0), 0u) << output;
 }
 

@@ -1,8 +1,10 @@
 #include "sim/paging/SimOptions.h"
 
 #include "sim/paging/SimContract.h"
+#include "sim/paging/shared/SimUsageText.h"
 
 #include <QRegularExpression>
+#include <string>
 
 namespace {
 
@@ -177,45 +179,26 @@ bool ParseSimOptions(const QStringList &arguments, SimOptions &options, QString 
 
 QString SimUsage()
 {
-    return QStringLiteral(
-        "Usage: norvicaster-sim [serve] [--fail] [--delay MS] [--log FILE] [--bare]\n"
-        "       norvicaster-sim ack CALL-ID [--by NAME] [--at HH:MM] [--on-next-command]\n"
-        "       norvicaster-sim event TEXT [--on-next-command]\n"
-        "       norvicaster-sim fail on|off\n"
-        "       norvicaster-sim delay MS\n"
-        "       norvicaster-sim calls | commands | sinks | quit\n"
-        "\n"
-        "A simulated Norvicaster paging server on the D-Bus session bus, under the\n"
-        "name com.norvicaster.Server. 'serve' (the default) runs the server and\n"
-        "prints one line for every command it receives; the other forms control a\n"
-        "server that is running.\n"
-        "\n"
-        "Serving:\n"
-        "  --fail          answer every command with an error\n"
-        "  --delay MS      answer commands MS milliseconds late (at most 600000)\n"
-        "  --log FILE      also append every line to FILE\n"
-        "  --bare          own the name but offer no server object (a broken server)\n"
-        "\n"
-        "Controlling a running server:\n"
-        "  ack CALL-ID     report the call as acknowledged: fires\n"
-        "                  [CallSigned(\"NAME\",\"HH:MM\",\"CALL-ID\")] to every advised sink\n"
-        "    --by NAME     who acknowledged it (default: Operator)\n"
-        "    --at HH:MM    the time reported (default: now)\n"
-        "  event TEXT      fire any event text to every advised sink\n"
-        "    --on-next-command  (ack and event) hold the event until the next command\n"
-        "                  arrives and fire it before that command is answered\n"
-        "  fail on|off     make every command fail, or succeed again\n"
-        "  delay MS        answer commands MS milliseconds late (0: at once)\n"
-        "  calls           list the calls and their state (open, signed, aborted)\n"
-        "  commands        list the commands received, oldest first\n"
-        "  sinks           list the advised sinks\n"
-        "  quit            stop the server\n"
-        "\n"
-        "Environment:\n"
-        "  DBUS_SESSION_BUS_ADDRESS  the session bus\n"
-        "  NORVICASTER_SIM_FAIL      on: serve as with --fail\n"
-        "  NORVICASTER_SIM_DELAY     milliseconds: serve as with --delay\n"
-        "  NORVICASTER_SIM_LOG       a file: serve as with --log\n"
-        "\n"
-        "Exit status: 0 done, 1 failed, 2 wrong usage.\n");
+    const std::string usage = std::string(
+        "Usage: norvicaster-sim [serve] [--fail] [--delay MS] [--log FILE] [--bare]\n")
+        + simcore::kControlUsageLines
+        + "\n"
+          "A simulated Norvicaster paging server on the D-Bus session bus, under the\n"
+          "name com.norvicaster.Server. 'serve' (the default) runs the server and\n"
+          "prints one line for every command it receives; the other forms control a\n"
+          "server that is running.\n"
+          "\n"
+          "Serving:\n"
+        + simcore::kServeOptions
+        + "  --bare          own the name but offer no server object (a broken server)\n"
+          "\n"
+        + simcore::kControlCommands
+        + "  quit            stop the server\n"
+          "\n"
+          "Environment:\n"
+          "  DBUS_SESSION_BUS_ADDRESS  the session bus\n"
+        + simcore::kServeEnvironment
+        + "\n"
+        + simcore::kExitStatus;
+    return QString::fromStdString(usage);
 }

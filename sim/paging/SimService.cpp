@@ -69,8 +69,8 @@ QDBusMessage CSimService::ApplyCommand(const QDBusMessage &call, const QString &
     const SimCommand command = ParseSimCommand(text);
     switch (command.kind) {
     case SimCommandKind::Send2: {
-        const bool known = m_calls.Open(command.strCallId, command.strArea, command.strText,
-                                        command.nPriority);
+        const bool known = m_calls.Open(command.strCallId.toStdString(), command.strArea.toStdString(),
+                                        command.strText.toStdString(), command.nPriority);
         m_log.Line(QStringLiteral("send2 %1 -> open%2: area %3, priority %4, sender %5, text %6")
                        .arg(CSimLog::Escape(command.strCallId),
                             known ? QStringLiteral(" again") : QString(), Quoted(command.strArea))
@@ -81,8 +81,8 @@ QDBusMessage CSimService::ApplyCommand(const QDBusMessage &call, const QString &
     case SimCommandKind::SignCid:
     case SimCommandKind::AbortCid: {
         const bool sign = command.kind == SimCommandKind::SignCid;
-        const QString outcome =
-            m_calls.Close(command.strCallId, sign ? SimCallState::Signed : SimCallState::Aborted);
+        const QString outcome = QString::fromStdString(m_calls.Close(
+            command.strCallId.toStdString(), sign ? SimCallState::Signed : SimCallState::Aborted));
         m_log.Line(QStringLiteral("%1 %2 -> %3")
                        .arg(sign ? QStringLiteral("SignCid") : QStringLiteral("AbortCid"),
                             CSimLog::Escape(command.strCallId), outcome));
@@ -159,7 +159,7 @@ void CSimService::Ack(const QDBusMessage &call, const QString &callId, const QSt
         m_connection.send(call.createErrorReply(QLatin1String(NorvicasterSim::kErrorInvalidArgs), error));
         return;
     }
-    const QString outcome = m_calls.Close(callId, SimCallState::Signed);
+    const QString outcome = QString::fromStdString(m_calls.Close(callId.toStdString(), SimCallState::Signed));
     m_log.Line(QStringLiteral("ack %1 by %2 at %3 -> %4").arg(callId, by, when, outcome));
     const QString text = QStringLiteral("[CallSigned(\"%1\",\"%2\",\"%3\")]").arg(by, when, callId);
     Fire(call, text, onNextCommand);
@@ -263,7 +263,10 @@ void CSimService::SetDelay(uint milliseconds)
 
 QStringList CSimService::Calls() const
 {
-    return m_calls.Describe();
+    QStringList lines;
+    for (const std::string &line : m_calls.Describe())
+        lines << QString::fromStdString(line);
+    return lines;
 }
 
 QStringList CSimService::Commands() const

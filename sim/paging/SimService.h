@@ -3,7 +3,7 @@
 // advised sinks and fires events to them. Two bus objects front it: the
 // server interface the program talks to, and a control interface for the
 // operator's command line.
-#include "sim/paging/SimCallBook.h"
+#include "sim/paging/shared/SimCallBook.h"
 #include "sim/paging/SimLog.h"
 
 #include <QDBusConnection>

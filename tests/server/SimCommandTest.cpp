@@ -1,7 +1,7 @@
 // The simulator's reading of commands and of its own command line.
-#include "sim/paging/SimCallBook.h"
 #include "sim/paging/SimCommand.h"
 #include "sim/paging/SimOptions.h"
+#include "sim/paging/shared/SimCallBook.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -71,17 +71,28 @@ INSTANTIATE_TEST_SUITE_P(Commands, SimCommandParseTest, ::testing::ValuesIn(kPar
 TEST(SimCallBook, CallsMoveFromOpenToSignedOrAborted)
 {
     CSimCallBook book;
-    EXPECT_FALSE(book.Open(QStringLiteral("N|T1"), QStringLiteral("A"), QStringLiteral("t"), 1));
-    EXPECT_FALSE(book.Open(QStringLiteral("N|T2"), QStringLiteral("A"), QStringLiteral("t"), 1));
-    EXPECT_EQ(book.Close(QStringLiteral("N|T1"), SimCallState::Signed), QStringLiteral("signed"));
-    EXPECT_EQ(book.Close(QStringLiteral("N|T1"), SimCallState::Aborted), QStringLiteral("already signed"));
-    EXPECT_EQ(book.Close(QStringLiteral("N|T2"), SimCallState::Aborted), QStringLiteral("aborted"));
-    EXPECT_EQ(book.Close(QStringLiteral("N|T3"), SimCallState::Signed), QStringLiteral("unknown call"));
+    EXPECT_FALSE(book.Open("N|T1", "A", "t", 1));
+    EXPECT_FALSE(book.Open("N|T2", "A", "t", 1));
+    EXPECT_EQ(book.Close("N|T1", SimCallState::Signed), "signed");
+    EXPECT_EQ(book.Close("N|T1", SimCallState::Aborted), "already signed");
+    EXPECT_EQ(book.Close("N|T2", SimCallState::Aborted), "aborted");
+    EXPECT_EQ(book.Close("N|T3", SimCallState::Signed), "unknown call");
     // The same alarm coming again opens its call anew.
-    EXPECT_TRUE(book.Open(QStringLiteral("N|T1"), QStringLiteral("B"), QStringLiteral("u"), 2));
-    ASSERT_NE(book.Find(QStringLiteral("N|T1")), nullptr);
-    EXPECT_EQ(book.Find(QStringLiteral("N|T1"))->state, SimCallState::Open);
-    EXPECT_EQ(book.Describe().size(), 2);
+    EXPECT_TRUE(book.Open("N|T1", "B", "u", 2));
+    ASSERT_NE(book.Find("N|T1"), nullptr);
+    EXPECT_EQ(book.Find("N|T1")->state, SimCallState::Open);
+    EXPECT_EQ(book.Describe().size(), 2u);
+}
+
+TEST(SimCallBook, DescribesTextsAsTheyStand)
+{
+    // Texts that look like placeholders or hold any bytes come back unchanged.
+    CSimCallBook book;
+    book.Open("N|%4", "%5 \xff", "100% %1\n\xc3\xa9", -3);
+    book.Close("N|%4", SimCallState::Aborted);
+    ASSERT_EQ(book.Describe().size(), 1u);
+    EXPECT_EQ(book.Describe()[0],
+              "N|%4 aborted (area \"%5 \xff\", priority -3, \"100% %1\n\xc3\xa9\")");
 }
 
 struct OptionsCase

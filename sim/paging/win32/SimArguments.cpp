@@ -1,6 +1,7 @@
 #include "SimArguments.h"
 
 #include "SimText.h"
+#include "sim/paging/shared/SimUsageText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -209,51 +210,31 @@ bool IsControlAction(SimAction action)
 
 std::string SimUsage()
 {
-    return "Usage: norvicaster-sim [serve] [--fail] [--delay MS] [--log FILE]\n"
-           "       norvicaster-sim /RegServer | /UnregServer\n"
-           "       norvicaster-sim ack CALL-ID [--by NAME] [--at HH:MM] [--on-next-command]\n"
-           "       norvicaster-sim event TEXT [--on-next-command]\n"
-           "       norvicaster-sim fail on|off\n"
-           "       norvicaster-sim delay MS\n"
-           "       norvicaster-sim calls | commands | sinks | quit\n"
-           "\n"
-           "A simulated Norvicaster paging server: a COM local server, class\n"
-           "Norvicaster.Server. COM starts it (with -Embedding) when a client creates\n"
-           "the class, and it ends when the last client lets go; 'serve' runs it\n"
-           "until 'quit'. It prints one line for every command it receives; the\n"
-           "other forms control the running server (over the pipe\n"
-           "\\\\.\\pipe\\norvicaster-sim).\n"
-           "\n"
-           "Registering:\n"
-           "  /RegServer      register the class, its ProgID, its interfaces and its\n"
-           "                  type library for this user and for the machine\n"
-           "  /UnregServer    remove all of that again\n"
-           "\n"
-           "Serving:\n"
-           "  --fail          answer every command with an error\n"
-           "  --delay MS      answer commands MS milliseconds late (at most 600000)\n"
-           "  --log FILE      also append every line to FILE\n"
-           "\n"
-           "Controlling a running server:\n"
-           "  ack CALL-ID     report the call as acknowledged: fires\n"
-           "                  [CallSigned(\"NAME\",\"HH:MM\",\"CALL-ID\")] to every advised sink\n"
-           "    --by NAME     who acknowledged it (default: Operator)\n"
-           "    --at HH:MM    the time reported (default: now)\n"
-           "  event TEXT      fire any event text to every advised sink\n"
-           "    --on-next-command  (ack and event) hold the event until the next command\n"
-           "                  arrives and fire it before that command is answered\n"
-           "  fail on|off     make every command fail, or succeed again\n"
-           "  delay MS        answer commands MS milliseconds late (0: at once)\n"
-           "  calls           list the calls and their state (open, signed, aborted)\n"
-           "  commands        list the commands received, oldest first\n"
-           "  sinks           list the advised sinks\n"
-           "  quit            stop the server (its clients find it gone)\n"
-           "\n"
-           "Environment (read by the server when it starts; COM hands it the\n"
-           "environment of the client that started it):\n"
-           "  NORVICASTER_SIM_FAIL      on: serve as with --fail\n"
-           "  NORVICASTER_SIM_DELAY     milliseconds: serve as with --delay\n"
-           "  NORVICASTER_SIM_LOG       a file: serve as with --log\n"
-           "\n"
-           "Exit status: 0 done, 1 failed, 2 wrong usage.\n";
+    return std::string("Usage: norvicaster-sim [serve] [--fail] [--delay MS] [--log FILE]\n"
+                       "       norvicaster-sim /RegServer | /UnregServer\n")
+        + simcore::kControlUsageLines
+        + "\n"
+          "A simulated Norvicaster paging server: a COM local server, class\n"
+          "Norvicaster.Server. COM starts it (with -Embedding) when a client creates\n"
+          "the class, and it ends when the last client lets go; 'serve' runs it\n"
+          "until 'quit'. It prints one line for every command it receives; the\n"
+          "other forms control the running server (over the pipe\n"
+          "\\\\.\\pipe\\norvicaster-sim).\n"
+          "\n"
+          "Registering:\n"
+          "  /RegServer      register the class, its ProgID, its interfaces and its\n"
+          "                  type library for this user and for the machine\n"
+          "  /UnregServer    remove all of that again\n"
+          "\n"
+          "Serving:\n"
+        + simcore::kServeOptions
+        + "\n"
+        + simcore::kControlCommands
+        + "  quit            stop the server (its clients find it gone)\n"
+          "\n"
+          "Environment (read by the server when it starts; COM hands it the\n"
+          "environment of the client that started it):\n"
+        + simcore::kServeEnvironment
+        + "\n"
+        + simcore::kExitStatus;
 }

@@ -1,6 +1,6 @@
 #include "platform/PipeTransport.h"
 
-#include "platform/AsciiCase.h"
+#include "platform/PipeName.h"
 
 #include <cerrno>
 #include <chrono>
@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr std::string_view kPipePrefix = "\\pipe\\";
 const char kLocalServer[] = ".";
 
 std::string EnvironmentValue(const char *name)
@@ -103,25 +102,16 @@ std::string GetPipeDirectory()
 
 std::string GetPipeSocketPath(const std::string &pipeName)
 {
-    if (pipeName.size() < 2 || pipeName[0] != '\\' || pipeName[1] != '\\')
-        return std::string();
-    const std::size_t serverEnd = pipeName.find('\\', 2);
-    if (serverEnd == std::string::npos || serverEnd == 2)
-        return std::string();
-    if (!platform::EqualsIgnoringAsciiCase(std::string_view(pipeName).substr(serverEnd, kPipePrefix.size()),
-                                           kPipePrefix))
-        return std::string();
-    const std::string server = pipeName.substr(2, serverEnd - 2);
-    const std::string name = pipeName.substr(serverEnd + kPipePrefix.size());
-    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string("\\/\0", 3)) != std::string::npos)
+    CPipeName parts;
+    if (!SplitPipeName(pipeName, parts))
         return std::string();
 
     std::string path = GetPipeDirectory();
     if (path != "/")
         path += '/';
-    path += name;
-    if (server != kLocalServer)
-        path += '@' + EncodeServerName(server);
+    path += parts.strName;
+    if (parts.strServer != kLocalServer)
+        path += '@' + EncodeServerName(parts.strServer);
     return path;
 }
 

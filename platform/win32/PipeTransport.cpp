@@ -1,6 +1,6 @@
 #include "platform/PipeTransport.h"
 
-#include "platform/AsciiCase.h"
+#include "platform/PipeName.h"
 
 #include <windows.h>
 
@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr std::string_view kPipePrefix = "\\pipe\\";
 constexpr char kPipeDirectory[] = "\\\\.\\pipe";
 
 // The flags-and-attributes value the trace server's clients have always
@@ -96,18 +95,8 @@ std::string GetPipeDirectory()
 
 std::string GetPipeSocketPath(const std::string &pipeName)
 {
-    if (pipeName.size() < 2 || pipeName[0] != '\\' || pipeName[1] != '\\')
-        return std::string();
-    const std::size_t serverEnd = pipeName.find('\\', 2);
-    if (serverEnd == std::string::npos || serverEnd == 2)
-        return std::string();
-    if (!platform::EqualsIgnoringAsciiCase(std::string_view(pipeName).substr(serverEnd, kPipePrefix.size()),
-                                           kPipePrefix))
-        return std::string();
-    const std::string name = pipeName.substr(serverEnd + kPipePrefix.size());
-    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string("\\/\0", 3)) != std::string::npos)
-        return std::string();
-    return pipeName;
+    CPipeName parts;
+    return SplitPipeName(pipeName, parts) ? pipeName : std::string();
 }
 
 PipeHandle OpenPipe(const std::string &pipeName)

@@ -1,6 +1,7 @@
 // The program as a user meets it: the real quorvel binary, copied to a
 // temporary directory with its profile beside it, against the simulated node,
 // norvicaster-sim and a trace server on a private session bus.
+#include "tests/e2e/ForwardedAlarm.h"
 #include "tests/e2e/QuorvelWorld.h"
 
 #include <csignal>
@@ -11,45 +12,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Profile = std::map<std::string, std::map<std::string, std::string>>;
-
-Profile ForwardingProfile(int signMode = 0)
-{
-    return {
-        {"Messages",
-         {{"AddNode", "1"}, {"AddTag", "1"}, {"TxtComming", "KOMMT"}, {"TxtGoing", "GEHT"},
-          {"TransferAreasAtoP", "1"}, {"TransferGoingMessages", "1"}, {"UseMessagePriority", "1"}}},
-        {"Signing",
-         {{"SignFixToNorv", "1"}, {"SignFixToNorvMode", std::to_string(signMode)}, {"SignNorvToFix", "1"}}},
-    };
-}
+using forwarded_alarm::ExpectedSend2;
+using forwarded_alarm::RaiseAlarm;
 
 WorldOptions Options(NodeKind node, int signMode = 0)
 {
-    WorldOptions options;
-    options.node = node;
-    options.profile = ForwardingProfile(signMode);
-    return options;
-}
-
-// Raises a coming alarm of SCADA1 for `tag` in the world's queue, in area
-// Norvicaster.Team1 (iFIX) or C (FIX32), priority code 0 (sent as 3).
-void RaiseAlarm(QuorvelWorld &world, NodeKind node, const std::string &tag, const std::string &text)
-{
-    std::string output;
-    std::vector<std::string> args = {"raise", world.Queue(), "SCADA1", tag, text};
-    if (node == NodeKind::IFix)
-        args.insert(args.end(), {"--area", "Norvicaster.Team1"});
-    else
-        args.insert(args.end(), {"--areas", "C"});
-    ASSERT_EQ(world.Fixsim(args, &output), 0) << output;
-}
-
-std::string ExpectedSend2(NodeKind node, const std::string &tag, const std::string &text)
-{
-    const std::string area = node == NodeKind::IFix ? "Team1" : "C";
-    return "[send2(\"" + area + "\",\"KOMMT SCADA1 " + tag + " " + text + "\",\"\",3,\"Quorvel\",\"SCADA1|" +
-           tag + "\",)]";
+    return forwarded_alarm::ForwardingOptions<WorldOptions>(node, signMode);
 }
 
 std::string NodeName(const testing::TestParamInfo<NodeKind> &info)

@@ -2,6 +2,7 @@
 // temporary directory with a simulated node's DLLs and its profile beside it,
 // against norvicaster-sim.exe (a COM local server), fixsim.exe and
 // quorvel-trace.exe, under Wine with a display.
+#include "tests/e2e/ForwardedAlarm.h"
 #include "tests/windows/e2e/WindowsWorld.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Profile = std::map<std::string, std::map<std::string, std::string>>;
-
 // A piece that is not part of this tree yet makes the case skip, saying which.
 #define SKIP_WITHOUT_PIECES(node) SKIP_WITHOUT(node, true)
 #define SKIP_WITHOUT(node, needsServer)                                                                            \
@@ -24,44 +23,12 @@ using Profile = std::map<std::string, std::map<std::string, std::string>>;
             GTEST_SKIP() << missing;                                                                               \
     } while (false)
 
-Profile ForwardingProfile(int signMode = 0)
-{
-    return {
-        {"Messages",
-         {{"AddNode", "1"}, {"AddTag", "1"}, {"TxtComming", "KOMMT"}, {"TxtGoing", "GEHT"},
-          {"TransferAreasAtoP", "1"}, {"TransferGoingMessages", "1"}, {"UseMessagePriority", "1"}}},
-        {"Signing",
-         {{"SignFixToNorv", "1"}, {"SignFixToNorvMode", std::to_string(signMode)}, {"SignNorvToFix", "1"}}},
-    };
-}
+using forwarded_alarm::ExpectedSend2;
+using forwarded_alarm::RaiseAlarm;
 
 WorldOptions Options(NodeKind node, int signMode = 0)
 {
-    WorldOptions options;
-    options.node = node;
-    options.profile = ForwardingProfile(signMode);
-    return options;
-}
-
-// A coming alarm of SCADA1 for the tag in the world's queue: area
-// Norvicaster.Team1 on iFIX, the one-letter area C on FIX32; priority code 0
-// (sent as 3).
-void RaiseAlarm(WindowsWorld &world, NodeKind node, const std::string &tag, const std::string &text)
-{
-    std::string output;
-    std::vector<std::string> arguments = {"raise", world.Queue(), "SCADA1", tag, text};
-    if (node == NodeKind::IFix)
-        arguments.insert(arguments.end(), {"--area", "Norvicaster.Team1"});
-    else
-        arguments.insert(arguments.end(), {"--areas", "C"});
-    ASSERT_EQ(world.Fixsim(arguments, &output), 0) << output;
-}
-
-std::string ExpectedSend2(NodeKind node, const std::string &tag, const std::string &text)
-{
-    const std::string area = node == NodeKind::IFix ? "Team1" : "C";
-    return "[send2(\"" + area + "\",\"KOMMT SCADA1 " + tag + " " + text + "\",\"\",3,\"Quorvel\",\"SCADA1|" + tag
-           + "\",)]";
+    return forwarded_alarm::ForwardingOptions<WorldOptions>(node, signMode);
 }
 
 std::string BNalm(WindowsWorld &world, const std::string &tag)

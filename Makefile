@@ -6,6 +6,11 @@
 #            (no Qt, no SQLite) and the Windows tree under Wine; the package test
 #            builds the packages from $(BUILD_DIR)
 #   windows  the core and its tests for Windows (mingw-w64) in $(WINDOWS_BUILD_DIR)
+#   windows-release  the optimised 64-bit Windows programs and node DLLs in
+#            $(WINDOWS_RELEASE_BUILD_DIR) (quorvel.exe stripped, its debug
+#            information in quorvel.exe.debug beside it); no tests
+#   windows32  the same for 32-bit Windows in $(WINDOWS32_BUILD_DIR): the
+#            program for nodes whose libraries are 32-bit
 #   test-windows  those tests under Wine, in a private prefix inside that tree
 #   demo-windows  the demo with the Windows build under Wine (a window on $DISPLAY, else Xvfb)
 BUILD_DIR      ?= build
@@ -15,6 +20,8 @@ CORE_BUILD_DIR ?= build-core
 BENCH_BUILD_DIR?= build-bench
 FUZZ_BUILD_DIR ?= build-fuzz
 WINDOWS_BUILD_DIR ?= build-windows
+WINDOWS_RELEASE_BUILD_DIR ?= build-windows-release
+WINDOWS32_BUILD_DIR ?= build-windows32
 JOBS           ?= 2
 FUZZ_SECONDS   ?= 30
 PREFIX         ?= /
@@ -22,8 +29,8 @@ PREFIX         ?= /
 RELEASE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF
 CMAKE_FLAGS   = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_PACKAGE_TREE=$(abspath $(BUILD_DIR))
 
-.PHONY: all deps build build-debug build-asan build-core windows test-windows install package test demo \
-        demo-windows \
+.PHONY: all deps build build-debug build-asan build-core windows windows-release windows32 \
+        windows-pe-check test-windows install package test demo demo-windows \
         bench fuzz clean
 
 all: build
@@ -55,6 +62,18 @@ $(WINDOWS_BUILD_DIR)/build.ninja: Makefile | deps
 	cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwW64Toolchain.cmake
 
+# The Windows programs as shipped, 64-bit and 32-bit: optimised, stripped,
+# their debug information in a file of its own. No tests: 32-bit code does
+# not run on this machine, and the 64-bit tests run in the Debug tree.
+WINDOWS_RELEASE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF
+$(WINDOWS_RELEASE_BUILD_DIR)/build.ninja: Makefile | deps
+	cmake -S . -B $(WINDOWS_RELEASE_BUILD_DIR) $(WINDOWS_RELEASE_FLAGS) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwW64Toolchain.cmake
+
+$(WINDOWS32_BUILD_DIR)/build.ninja: Makefile | deps
+	cmake -S . -B $(WINDOWS32_BUILD_DIR) $(WINDOWS_RELEASE_FLAGS) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwI686Toolchain.cmake
+
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
@@ -75,7 +94,7 @@ build-core: deps $(CORE_BUILD_DIR)/build.ninja
 
 # Every test tree runs its tests on a private session bus with Qt's offscreen
 # platform.
-test: build build-debug build-asan build-core windows
+test: build build-debug build-asan build-core windows windows-pe-check
 	bash tools/run-tests.sh $(DEBUG_BUILD_DIR) $(JOBS)
 	bash tools/run-tests.sh $(ASAN_BUILD_DIR) $(JOBS)
 	bash tools/run-tests.sh $(CORE_BUILD_DIR) $(JOBS)
@@ -84,6 +103,22 @@ test: build build-debug build-asan build-core windows
 
 windows: deps $(WINDOWS_BUILD_DIR)/build.ninja
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+
+windows-release: deps $(WINDOWS_RELEASE_BUILD_DIR)/build.ninja
+	cmake --build $(WINDOWS_RELEASE_BUILD_DIR) -j $(JOBS)
+
+windows32: deps $(WINDOWS32_BUILD_DIR)/build.ninja
+	cmake --build $(WINDOWS32_BUILD_DIR) -j $(JOBS)
+
+# What make test checks of the shipped programs, without running them: both
+# build (warnings are errors, the compile-time checks hold) and their PE
+# files are as they must be. Only the program and the node DLLs are built.
+WINDOWS_PE_TARGETS = quorvel fixsim_nodes
+windows-pe-check: deps $(WINDOWS_RELEASE_BUILD_DIR)/build.ninja $(WINDOWS32_BUILD_DIR)/build.ninja
+	cmake --build $(WINDOWS32_BUILD_DIR) -j $(JOBS) --target $(WINDOWS_PE_TARGETS)
+	cmake --build $(WINDOWS_RELEASE_BUILD_DIR) -j $(JOBS) --target $(WINDOWS_PE_TARGETS)
+	python3 tools/check-pe-files.py --bits 32 $(WINDOWS32_BUILD_DIR)
+	python3 tools/check-pe-files.py --bits 64 $(WINDOWS_RELEASE_BUILD_DIR)
 
 test-windows: windows
 	bash tools/run-windows-tests.sh $(WINDOWS_BUILD_DIR) $(JOBS)
@@ -108,4 +143,4 @@ fuzz: deps
 clean:
 	-[ -d $(WINDOWS_BUILD_DIR)/wine-prefix ] && bash tools/wine-prefix.sh stop $(abspath $(WINDOWS_BUILD_DIR))/wine-prefix
 	rm -rf $(BUILD_DIR) $(DEBUG_BUILD_DIR) $(ASAN_BUILD_DIR) $(CORE_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR) \
-	  $(WINDOWS_BUILD_DIR)
+	  $(WINDOWS_BUILD_DIR) $(WINDOWS_RELEASE_BUILD_DIR) $(WINDOWS32_BUILD_DIR)

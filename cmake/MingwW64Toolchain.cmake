@@ -1,21 +1,5 @@
-# Cross-compiling for 64-bit Windows with Debian's mingw-w64 (the POSIX
-# threads flavour, which std::thread and std::mutex need). The runtime is
-# linked statically, so a program and its tests run without the compiler's
-# DLLs beside them. Tests run through Wine (tools/wine-run.sh).
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-compiling for 64-bit Windows with Debian's mingw-w64. Tests run
+# through Wine (tools/wine-run.sh).
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(QUORVEL_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${QUORVEL_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${QUORVEL_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${QUORVEL_MINGW_PREFIX}-windres)
-set(QUORVEL_WIDL ${QUORVEL_MINGW_PREFIX}-widl)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${QUORVEL_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+include(${CMAKE_CURRENT_LIST_DIR}/MingwToolchain.cmake)

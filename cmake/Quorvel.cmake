@@ -141,3 +141,21 @@ function(quorvel_whole_program target)
     SIM_FIX32_DIR="${PROJECT_BINARY_DIR}/sim/ifix/fix32-node")
   add_dependencies(${target} quorvel norvicaster-sim quorvel-trace fixsim_nodes)
 endfunction()
+
+# quorvel_split_debug_info(<target>)
+# In an optimised build, the program as shipped: after the link its debug
+# information is moved into <file>.debug beside it, the program stripped and
+# given a link to that file (its name and checksum), where a debugger looks.
+function(quorvel_split_debug_info target)
+  if(NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+    return()
+  endif()
+  set(file $<TARGET_FILE_NAME:${target}>)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${file} ${file}.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-all ${file}
+    COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${file}.debug ${file}
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
+    COMMENT "Debug information of ${target} into a file of its own"
+    VERBATIM)
+endfunction()

@@ -15,6 +15,12 @@ constexpr wchar_t kProgId[] = L"Norvicaster.Server";
 constexpr wchar_t kDescription[] = L"Norvicaster Server (simulated)";
 // The type library's own marshaler (oleaut32).
 constexpr wchar_t kTypeLibMarshaler[] = L"{00020424-0000-0000-C000-000000000046}";
+// The type library is registered for the bitness of this build.
+#ifdef _WIN64
+constexpr SYSKIND kTypeLibSystem = SYS_WIN64;
+#else
+constexpr SYSKIND kTypeLibSystem = SYS_WIN32;
+#endif
 
 std::wstring Text(const GUID &guid)
 {
@@ -96,7 +102,7 @@ HRESULT CallOleAut(const char *name, ITypeLib *typeLib, std::wstring path)
     if (typeLib != nullptr)
         return reinterpret_cast<Register>(reinterpret_cast<void *>(function))(typeLib, path.data(), nullptr);
     return reinterpret_cast<Unregister>(reinterpret_cast<void *>(function))(kSimLibid, 1, 0, LOCALE_NEUTRAL,
-                                                                           SYS_WIN64);
+                                                                           kTypeLibSystem);
 }
 
 HKEY OpenClasses(HKEY hive)
@@ -148,7 +154,7 @@ int RegisterSimServer()
 int UnregisterSimServer()
 {
     CallOleAut("UnRegisterTypeLibForUser", nullptr, {});
-    UnRegisterTypeLib(kSimLibid, 1, 0, LOCALE_NEUTRAL, SYS_WIN64);
+    UnRegisterTypeLib(kSimLibid, 1, 0, LOCALE_NEUTRAL, kTypeLibSystem);
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         HKEY classes = OpenClasses(hive);
         if (classes != nullptr) {

@@ -114,11 +114,13 @@ windows32: deps $(WINDOWS32_BUILD_DIR)/build.ninja
 # build (warnings are errors, the compile-time checks hold) and their PE
 # files are as they must be. Only the program and the node DLLs are built.
 WINDOWS_PE_TARGETS = quorvel fixsim_nodes
+# Debian's Python, for which python3-pefile is installed.
+PE_PYTHON ?= /usr/bin/python3
 windows-pe-check: deps $(WINDOWS_RELEASE_BUILD_DIR)/build.ninja $(WINDOWS32_BUILD_DIR)/build.ninja
 	cmake --build $(WINDOWS32_BUILD_DIR) -j $(JOBS) --target $(WINDOWS_PE_TARGETS)
 	cmake --build $(WINDOWS_RELEASE_BUILD_DIR) -j $(JOBS) --target $(WINDOWS_PE_TARGETS)
-	python3 tools/check-pe-files.py --bits 32 $(WINDOWS32_BUILD_DIR)
-	python3 tools/check-pe-files.py --bits 64 $(WINDOWS_RELEASE_BUILD_DIR)
+	$(PE_PYTHON) tools/check-pe-files.py --bits 32 $(WINDOWS32_BUILD_DIR)
+	$(PE_PYTHON) tools/check-pe-files.py --bits 64 $(WINDOWS_RELEASE_BUILD_DIR)
 
 test-windows: windows
 	bash tools/run-windows-tests.sh $(WINDOWS_BUILD_DIR) $(JOBS)

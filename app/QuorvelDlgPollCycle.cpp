@@ -46,6 +46,12 @@ void CQuorvelDlg::OnTimer(int id)
             StartTimer(kPollTimer, kSecond);
             return;
         }
+        // A library that is there but cannot be loaded (one of the other
+        // bitness, say) is named in the trace whatever the diagnostics
+        // switch says: the status line alone cannot tell it from no node.
+        const std::string failure = m_node.GetFixLoadFailure();
+        if (!failure.empty())
+            WriteDiagnosticLines({"FIX: " + failure + "\n"});
         SetStatusText(FormatResourceString(IDS_FIX_NOT_FOUND));
         return;
     }

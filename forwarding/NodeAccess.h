@@ -16,6 +16,9 @@ public:
     virtual std::string GetFixVersionText() = 0;
     virtual int GetLastFixStatus() = 0;
     virtual std::string GetFixStatusText() = 0;
+    // Why the last detection failed when it found a library it could not
+    // load; empty otherwise.
+    virtual std::string GetFixLoadFailure() = 0;
 
     virtual void SetAlarmQueue(const std::string &queueName) = 0;
     virtual bool ReadAlarmQueue(CFixMessageArray &messages) = 0;

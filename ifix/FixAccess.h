@@ -14,6 +14,10 @@ std::uint32_t GetFixVersion();          // major in the high 16 bits, minor in t
 std::string GetFixVersionText();
 int GetLastFixStatus();
 std::string GetFixStatusText();         // text of the last status, at most 79 characters
+// When the last detection found a node library that could not be loaded:
+// which one, the system's reason and, for a library of the other bitness,
+// which program it needs. Empty when it succeeded or found no library.
+std::string GetFixLoadFailure();
 
 // Alarm user queue
 void SetAlarmQueue(const std::string &queueName);

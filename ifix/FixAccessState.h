@@ -17,6 +17,7 @@ struct CFixAccessState
     std::string m_strQueueName = "AlarmUserQueue1";
     std::int16_t m_nQueueNumber = 0;         // 64 or 96; 0 for a named queue
     int m_nLastStatus = 0;
+    std::string m_strLoadFailure;            // see GetFixLoadFailure
 
     // EDA.DLL and FIXTOOLS.DLL are bound on their first call after a
     // successful detection and released with VDBA.DLL.
@@ -34,6 +35,10 @@ struct CFixAccessState
 };
 
 CFixAccessState &FixAccessState();
+
+// Loads a library for the detection; when it is there but cannot be
+// loaded, says why in m_strLoadFailure.
+SharedLibraryHandle LoadFixLibrary(CFixAccessState &state, const char *name);
 
 // True while the detection's libraries are held loaded.
 bool AreFixLibrariesLoaded();

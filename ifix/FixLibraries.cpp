@@ -38,8 +38,9 @@ bool LoadFixLibraries()
         UnloadFixLibraries();
 
     // Probe every library, in order; nothing stays loaded.
+    state.m_strLoadFailure.clear();
     for (const char *name : kFixLibraryNames) {
-        SharedLibraryHandle probe = LoadSharedLibrary(name);
+        SharedLibraryHandle probe = LoadFixLibrary(state, name);
         if (probe == nullptr)
             return false;
         FreeSharedLibrary(probe);

@@ -33,7 +33,8 @@ constexpr bool AreasAscendWithinBlock()
     return kAreaOffsets[0] == 0 && kAreaOffsets[IFIX_AREA_COUNT - 1] + 4 == IFIX_BLOCK_SIZE;
 }
 static_assert(AreasAscendWithinBlock());
-static_assert(IFIX_AREA_NAMES_OFFSET + IFIX_AREA_NAME_SLOTS * IFIX_AREA_NAME_ROOM <= IFIX_BLOCK_SIZE);
+static_assert(IFIX_AREA_NAMES_OFFSET + IFIX_AREA_NAME_SLOTS * IFIX_AREA_NAME_ROOM
+              <= IFIX_BLOCK_SIZE);
 static_assert(IFIX_USER_TEXT2_OFFSET + IFIX_USER_TEXT2_ROOM <= kAreaOffsets[13]);
 static_assert(IFIX_TAG2_OFFSET + IFIX_TAG2_ROOM <= IFIX_COMING_OFFSET);
 
@@ -47,8 +48,7 @@ static_assert(sizeof(std::uintptr_t) == sizeof(void *));
 // pointers and counts what the callee removes, each argument taking at least
 // one 4-byte slot: the same number as the @N of the names in the DLLs' .def
 // files.
-template <typename Function>
-struct ArgumentBytes;
+template <typename Function> struct ArgumentBytes;
 
 template <typename Result, typename... Arguments>
 struct ArgumentBytes<Result(__stdcall *)(Arguments...)>
@@ -65,8 +65,9 @@ static_assert(ArgumentBytes<FixAnnounceFn>::value == 12);
 static_assert(ArgumentBytes<FixWithdrawFn>::value == 8);
 static_assert(ArgumentBytes<FixStatusTextFn>::value == 12);
 static_assert(ArgumentBytes<FixVersionFn>::value == 8);
-static_assert(!std::is_same_v<EdaReadFieldFn, std::int16_t (*)(const char *, const char *, const char *,
-                                                                std::int32_t *)>);
+static_assert(
+    !std::is_same_v<EdaReadFieldFn,
+                    std::int16_t (*)(const char *, const char *, const char *, std::int32_t *)>);
 #endif
 
 // Each pointer type is that of the function the header declares, so the

@@ -11,6 +11,17 @@ using SharedLibraryHandle = void *;
 // library directories). nullptr when it cannot be loaded.
 SharedLibraryHandle LoadSharedLibrary(const std::string &fileName);
 
+// Why a library could not be loaded.
+struct CSharedLibraryFailure
+{
+    std::string m_strPath;    // the file the search found; empty when it found none
+    std::string m_strReason;  // the system's reason
+    std::string m_strNote;    // for a Windows image of the other bitness, which program it needs
+};
+
+// LoadSharedLibrary, telling why when it fails.
+SharedLibraryHandle LoadSharedLibrary(const std::string &fileName, CSharedLibraryFailure &failure);
+
 // Address of an exported symbol, or nullptr when the library has none.
 void *GetSharedLibrarySymbol(SharedLibraryHandle library, const char *name);
 

@@ -18,8 +18,10 @@ static_assert(sizeof(std::time_t) == 4);
 #else
 static_assert(sizeof(std::time_t) == 8);
 #endif
-static_assert(std::is_same_v<decltype(&GetFileLastWriteTime), bool (*)(const std::string &, std::int64_t &)>);
-static_assert(std::is_same_v<decltype(&ToLocalCalendarDate), bool (*)(std::int64_t, CalendarDate &)>);
+static_assert(
+    std::is_same_v<decltype(&GetFileLastWriteTime), bool (*)(const std::string &, std::int64_t &)>);
+static_assert(
+    std::is_same_v<decltype(&ToLocalCalendarDate), bool (*)(std::int64_t, CalendarDate &)>);
 
 // Tick differences are taken in unsigned 32-bit arithmetic, which stays right
 // across the wrap after 49.7 days: the difference must stay a 32-bit

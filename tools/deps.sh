@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev sqlite3
   dbus dbus-bin dbus-daemon
   clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64-posix mingw-w64-tools googletest
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools googletest python3-pefile
   libwine-dev
   wine wine64 fonts-wine
   fonts-dejavu-core xvfb xauth

@@ -19,6 +19,7 @@ public:
     std::string GetFixVersionText() override { return {}; }
     int GetLastFixStatus() override { return 0; }
     std::string GetFixStatusText() override { return {}; }
+    std::string GetFixLoadFailure() override { return {}; }
     void SetAlarmQueue(const std::string &) override {}
     bool ReadAlarmQueue(CFixMessageArray &) override { return false; }
     bool IsAlarmAcknowledged(const std::string &, const std::string &) override

@@ -7,6 +7,7 @@ void CFixNodeAccess::UnloadFixLibraries() { ::UnloadFixLibraries(); }
 std::string CFixNodeAccess::GetFixVersionText() { return ::GetFixVersionText(); }
 int CFixNodeAccess::GetLastFixStatus() { return ::GetLastFixStatus(); }
 std::string CFixNodeAccess::GetFixStatusText() { return ::GetFixStatusText(); }
+std::string CFixNodeAccess::GetFixLoadFailure() { return ::GetFixLoadFailure(); }
 
 void CFixNodeAccess::SetAlarmQueue(const std::string &queueName) { ::SetAlarmQueue(queueName); }
 bool CFixNodeAccess::ReadAlarmQueue(CFixMessageArray &messages) { return ::ReadAlarmQueue(messages); }

@@ -10,6 +10,7 @@ public:
     std::string GetFixVersionText() override;
     int GetLastFixStatus() override;
     std::string GetFixStatusText() override;
+    std::string GetFixLoadFailure() override;
 
     void SetAlarmQueue(const std::string &queueName) override;
     bool ReadAlarmQueue(CFixMessageArray &messages) override;

@@ -2,6 +2,7 @@
 
 #include "platform/ProgramPath.h"
 
+#include <cstdlib>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -13,7 +14,40 @@ bool IsRegularFile(const std::string &path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The file of that name beside the program or in a directory of
+// LD_LIBRARY_PATH, where the loader looks first; empty when there is none
+// (the loader's own cache is not searched).
+std::string FindLibraryFile(const std::string &fileName)
+{
+    std::string list = GetProgramDirectory();
+    if (const char *path = std::getenv("LD_LIBRARY_PATH"))
+        list = list + ":" + path;
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string directory = list.substr(start, end - start);
+        if (!directory.empty() && IsRegularFile(directory + "/" + fileName))
+            return directory + "/" + fileName;
+        start = end + 1;
+    }
+    return std::string();
+}
+
 } // namespace
+
+SharedLibraryHandle LoadSharedLibrary(const std::string &fileName, CSharedLibraryFailure &failure)
+{
+    failure = CSharedLibraryFailure{};
+    ::dlerror();
+    SharedLibraryHandle library = LoadSharedLibrary(fileName);
+    if (library != nullptr)
+        return library;
+    const char *reason = ::dlerror();
+    failure.m_strReason = reason != nullptr ? reason : "not a bare file name";
+    failure.m_strPath = FindLibraryFile(fileName);
+    return nullptr;
+}
 
 SharedLibraryHandle LoadSharedLibrary(const std::string &fileName)
 {

@@ -1,6 +1,13 @@
 #include "platform/SharedLibrary.h"
 
+#include "platform/FileContents.h"
+#include "platform/PeImage.h"
+#include "platform/ProgramPath.h"
+#include "platform/SystemMessages.h"
+
 #include <windows.h>
+
+#include <vector>
 
 namespace {
 
@@ -12,13 +19,77 @@ void KeepCurrentDirectoryOutOfSearch()
     (void)done;
 }
 
+bool IsRegularFile(const std::string &path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::string SystemDirectory(UINT(WINAPI *query)(LPSTR, UINT))
+{
+    char buffer[MAX_PATH] = {};
+    const UINT length = query(buffer, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(buffer, length) : std::string();
+}
+
+// The directories the system's search looks in, in its order, without the
+// current directory (taken out of the search above).
+std::vector<std::string> LibrarySearchDirectories()
+{
+    std::vector<std::string> directories = {GetProgramDirectory(), SystemDirectory(GetSystemDirectoryA),
+                                            SystemDirectory(GetWindowsDirectoryA)};
+    char path[32767] = {};
+    const DWORD length = GetEnvironmentVariableA("PATH", path, sizeof path);
+    std::string list(path, length < sizeof path ? length : 0);
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t end = list.find(';', start);
+        if (end == std::string::npos)
+            end = list.size();
+        directories.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return directories;
+}
+
+// The file the system's search finds for a bare name; empty when none.
+std::string FindLibraryFile(const std::string &fileName)
+{
+    for (std::string directory : LibrarySearchDirectories()) {
+        if (directory.empty())
+            continue;
+        if (directory.back() != '\\' && directory.back() != '/')
+            directory += '\\';
+        if (IsRegularFile(directory + fileName))
+            return directory + fileName;
+    }
+    return std::string();
+}
+
 } // namespace
+
+SharedLibraryHandle LoadSharedLibrary(const std::string &fileName, CSharedLibraryFailure &failure)
+{
+    failure = CSharedLibraryFailure{};
+    SharedLibraryHandle library = LoadSharedLibrary(fileName);
+    if (library != nullptr)
+        return library;
+    const DWORD code = GetLastError();
+    failure.m_strReason = platform::GetSystemMessageText(code) + " (" + std::to_string(code) + ")";
+    failure.m_strPath = FindLibraryFile(fileName);
+    std::string contents;
+    if (!failure.m_strPath.empty()
+        && platform::ReadFileContents(failure.m_strPath, contents) == platform::ReadStatus::Ok)
+        failure.m_strNote = DescribeForeignPeImage(ReadPeImageKind(contents));
+    return nullptr;
+}
 
 SharedLibraryHandle LoadSharedLibrary(const std::string &fileName)
 {
     // A name with a directory or drive part would bypass the search order.
-    if (fileName.empty() || fileName.find_first_of("\\/:") != std::string::npos)
+    if (fileName.empty() || fileName.find_first_of("\\/:") != std::string::npos) {
+        SetLastError(ERROR_INVALID_NAME);
         return nullptr;
+    }
     KeepCurrentDirectoryOutOfSearch();
     // The system's search starts in the program's directory, then the
     // system directories and PATH, where a node installs its libraries.

@@ -290,6 +290,52 @@ TEST_F(PollCycleTest, QueueNameOfTheProfileGoesToTheReaderOnceTheNodeIsKnown)
     EXPECT_THAT(node.calls, ElementsAre("Load", "SetAlarmQueue AlarmUserQueue2", "Read"));
 }
 
+// A node library that is there but cannot be loaded: the status line says
+// what it says for no node, and the trace names the library and why, with
+// the diagnostics switch on or off. No node at all writes nothing.
+struct LoadFailureCase
+{
+    const char *name;
+    bool diagnose;
+    const char *failure;
+};
+
+class DetectionFailureTest : public PollCycleTest, public ::testing::WithParamInterface<LoadFailureCase> {};
+
+TEST_P(DetectionFailureTest, NamesALibraryThatCannotBeLoadedInTheTrace)
+{
+    const LoadFailureCase &c = GetParam();
+    node.detects = false;
+    node.loadFailure = c.failure;
+    Open(0, c.diagnose);
+    trace.events.clear();
+
+    host.Advance(100);
+
+    EXPECT_EQ(host.GetControlText(IDC_STATUS), "iFIX nicht gefunden.");
+    if (*c.failure != '\0') {
+        EXPECT_THAT(trace.events, ElementsAre("connect", "begin 80000000",
+                                              std::string("print FIX: ") + c.failure + "\n"));
+    } else {
+        EXPECT_THAT(trace.events, IsEmpty());
+    }
+    EXPECT_EQ(host.RunningTimers(), 0u);
+}
+
+constexpr const char *kOtherBitness =
+    "TASKREG.DLL (C:\\FIX\\TASKREG.DLL) cannot be loaded: bad format (193); "
+    "32-bit library: the 32-bit Quorvel is needed";
+
+const LoadFailureCase kLoadFailureCases[] = {
+    {"OtherBitnessDiagnosticsOff", false, kOtherBitness},
+    {"OtherBitnessDiagnosticsOn", true, kOtherBitness},
+    {"NoNodeDiagnosticsOff", false, ""},
+    {"NoNodeDiagnosticsOn", true, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Detection, DetectionFailureTest, ::testing::ValuesIn(kLoadFailureCases),
+                         named_rows::RowName());
+
 TEST_F(PollCycleTest, QueueNameIsNotHandedOverWhenDetectionFails)
 {
     node.detects = false;

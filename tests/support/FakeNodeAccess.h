@@ -25,6 +25,7 @@ public:
     std::string GetFixVersionText() override;
     int GetLastFixStatus() override;
     std::string GetFixStatusText() override;
+    std::string GetFixLoadFailure() override { return loadFailure; }
 
     void SetAlarmQueue(const std::string &queueName) override;
     bool ReadAlarmQueue(CFixMessageArray &messages) override;
@@ -42,6 +43,7 @@ public:
     std::vector<std::string> CallsStartingWith(const std::string &prefix) const;
 
     bool detects = true;
+    std::string loadFailure;              // why detection failed, when it does
     std::string versionText = "iFIX 5.8";
     std::deque<Item> queue;
     int emptyStatus = 6510;

@@ -1,0 +1,23 @@
+// A node library that is there but cannot be loaded leaves the node
+// undetected, as a missing one does; what went wrong is kept for the trace,
+// so that a library of the other bitness is named as such.
+#include "ifix/FixAccess.h"
+#include "ifix/FixAccessState.h"
+
+SharedLibraryHandle LoadFixLibrary(CFixAccessState &state, const char *name)
+{
+    CSharedLibraryFailure failure;
+    SharedLibraryHandle library = LoadSharedLibrary(name, failure);
+    if (library != nullptr || failure.m_strPath.empty())
+        return library;
+    state.m_strLoadFailure =
+        std::string(name) + " (" + failure.m_strPath + ") cannot be loaded: " + failure.m_strReason;
+    if (!failure.m_strNote.empty())
+        state.m_strLoadFailure += "; " + failure.m_strNote;
+    return nullptr;
+}
+
+std::string GetFixLoadFailure()
+{
+    return FixAccessState().m_strLoadFailure;
+}

@@ -30,7 +30,7 @@ RELEASE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF -
 CMAKE_FLAGS   = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_PACKAGE_TREE=$(abspath $(BUILD_DIR))
 
 .PHONY: all deps build build-debug build-asan build-core windows windows-release windows32 \
-        windows-pe-check test-windows install package test demo demo-windows \
+        windows-pe-check windows32-node test-windows install package test demo demo-windows \
         bench fuzz clean
 
 all: build
@@ -60,7 +60,8 @@ $(CORE_BUILD_DIR)/build.ninja: Makefile | deps
 # platform/posix, no Qt, no SQLite, GoogleTest built from Debian's sources.
 $(WINDOWS_BUILD_DIR)/build.ninja: Makefile | deps
 	cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwW64Toolchain.cmake
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwW64Toolchain.cmake \
+	  -DQUORVEL_WINDOWS32_BUILD_DIR=$(abspath $(WINDOWS32_BUILD_DIR))
 
 # The Windows programs as shipped, 64-bit and 32-bit: optimised, stripped,
 # their debug information in a file of its own. No tests: 32-bit code does
@@ -122,7 +123,11 @@ windows-pe-check: deps $(WINDOWS_RELEASE_BUILD_DIR)/build.ninja $(WINDOWS32_BUIL
 	$(PE_PYTHON) tools/check-pe-files.py --bits 32 $(WINDOWS32_BUILD_DIR)
 	$(PE_PYTHON) tools/check-pe-files.py --bits 64 $(WINDOWS_RELEASE_BUILD_DIR)
 
-test-windows: windows
+# The whole-program tests put the 32-bit node DLLs beside the 64-bit program.
+windows32-node: deps $(WINDOWS32_BUILD_DIR)/build.ninja
+	cmake --build $(WINDOWS32_BUILD_DIR) -j $(JOBS) --target fixsim_nodes
+
+test-windows: windows windows32-node
 	bash tools/run-windows-tests.sh $(WINDOWS_BUILD_DIR) $(JOBS)
 
 demo: build

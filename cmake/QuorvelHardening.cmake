@@ -4,7 +4,12 @@
 if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$" AND NOT QUORVEL_SANITIZE AND NOT QUORVEL_FUZZ)
   add_compile_options(-fstack-protector-strong)
   add_compile_definitions(_FORTIFY_SOURCE=2)
-  if(NOT WIN32)
+  if(WIN32)
+    # mingw-w64's C runtime has no stack-protector or checked functions: the
+    # compiler's libssp brings them (linked statically like the rest of the
+    # runtime, as the flag at link time asks for it).
+    add_link_options(-fstack-protector-strong)
+  else()
     # ELF only: the PE linker refuses them.
     add_link_options(LINKER:-z,relro LINKER:-z,now)
   endif()

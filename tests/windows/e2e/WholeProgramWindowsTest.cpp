@@ -165,6 +165,35 @@ TEST(NoServerOnWindows, TheStatusLineSaysTheServerWasNotFound)
     EXPECT_TRUE(world.Program().IsRunning());
 }
 
+// 32-bit node libraries beside the 64-bit program: the node is not found,
+// and the trace says why, though the program runs without /DEBUG.
+TEST(NodeOfTheOtherBitnessOnWindows, TheTraceNamesTheLibraryAndTheProgramItNeeds)
+{
+    SKIP_WITHOUT_PIECES(NodeKind::IFix);
+    if (Pieces().ifix32Node.empty())
+        GTEST_SKIP() << "no 32-bit node DLLs: configure with QUORVEL_WINDOWS32_BUILD_DIR and make windows32";
+    WorldOptions options = Options(NodeKind::IFix);
+    options.thirtyTwoBitNode = true;
+    options.programArguments = {};
+    WindowsWorld world(options);
+    world.StartProgram();
+    ASSERT_NE(world.ProgramWindow(), nullptr) << world.Transcript();
+
+    EXPECT_TRUE(world.WaitForTraceText("32-bit library: the 32-bit Quorvel is needed")) << world.Transcript();
+    // The first library probed, where it was found, and the system's reason
+    // (ERROR_BAD_EXE_FORMAT).
+    const std::string trace = world.TraceLog();
+    EXPECT_NE(trace.find("FIX: TASKREG.DLL ("), std::string::npos) << trace;
+    EXPECT_NE(trace.find("\\TASKREG.DLL) cannot be loaded: "), std::string::npos) << trace;
+    EXPECT_NE(trace.find("(193)"), std::string::npos) << trace;
+    std::string status;
+    EXPECT_TRUE(WaitUntil([&] {
+        status = world.ControlText(1002);
+        return status == "iFIX nicht gefunden.";
+    }, 20s)) << "status line: \"" << status << "\"\n" << world.Transcript();
+    EXPECT_TRUE(world.Program().IsRunning());
+}
+
 TEST(CloseRequestOnWindows, WmCloseSaysExitLastUnadvisesAndEndsWithZero)
 {
     SKIP_WITHOUT_PIECES(NodeKind::IFix);

@@ -104,6 +104,12 @@ WindowsPieces LookUpPieces()
         if (slot.empty())
             slot = directory.string();
     }
+    const std::string tree32 = QUORVEL_WINDOWS32_BUILD_DIR;
+    if (!tree32.empty()) {
+        const fs::path directory = fs::path(WindowsPath(tree32)) / "sim/ifix/win32/ifix-node";
+        if (HasAllNodeLibraries(directory))
+            pieces.ifix32Node = directory.string();
+    }
     return pieces;
 }
 
@@ -230,7 +236,9 @@ void WindowsWorld::CopyProgram()
 {
     fs::create_directory(m_binDir);
     fs::copy_file(Pieces().program, m_programPath);
-    const std::string &node = m_options.node == NodeKind::IFix ? Pieces().ifixNode : Pieces().fix32Node;
+    const std::string &node = m_options.thirtyTwoBitNode         ? Pieces().ifix32Node
+                              : m_options.node == NodeKind::IFix ? Pieces().ifixNode
+                                                                 : Pieces().fix32Node;
     for (const char *name : kNodeLibraries)
         fs::copy_file(fs::path(node) / name, fs::path(m_binDir) / name);
 }

@@ -31,6 +31,7 @@ struct WindowsPieces
     std::string trace;     // quorvel-trace.exe
     std::string ifixNode;  // a directory with the eight DLLs, VDBA.DLL with the user-queue export
     std::string fix32Node; // the same without it
+    std::string ifix32Node; // the iFIX node's DLLs of the 32-bit build tree, when one is named
 
     // Why a world of this kind cannot be made here; empty when it can. A
     // world without a server needs no simulator.
@@ -43,6 +44,8 @@ const WindowsPieces &Pieces();
 struct WorldOptions
 {
     NodeKind node = NodeKind::IFix;
+    // The node's DLLs of the 32-bit build beside this tree's program.
+    bool thirtyTwoBitNode = false;
     std::map<std::string, std::map<std::string, std::string>> profile;
     // Registered and serving before the program starts; false: unregistered.
     bool server = true;

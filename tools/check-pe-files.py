@@ -105,6 +105,20 @@ def check_image(path, bits, dll):
     return pe
 
 
+def section_names(pe):
+    """The sections' names; a name longer than eight characters is "/N",
+    N its offset in the string table after the COFF symbols."""
+    strings_at = pe.FILE_HEADER.PointerToSymbolTable + 18 * pe.FILE_HEADER.NumberOfSymbols
+    names = []
+    for section in pe.sections:
+        name = section.Name.rstrip(b"\0")
+        if name.startswith(b"/") and name[1:].isdigit() and pe.FILE_HEADER.PointerToSymbolTable:
+            start = strings_at + int(name[1:])
+            name = pe.__data__[start:pe.__data__.find(b"\0", start)]
+        names.append(name.decode("ascii", "replace"))
+    return names
+
+
 def export_table(pe):
     pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_EXPORT"]])
     table = {}
@@ -126,18 +140,19 @@ def check_program(build_dir, bits):
     if pe.OPTIONAL_HEADER.Subsystem != SUBSYSTEM_WINDOWS_GUI:
         fault(path, f"subsystem {pe.OPTIONAL_HEADER.Subsystem}, not a window program")
 
-    # Stripped: no symbol table, no debug sections.
-    if pe.FILE_HEADER.PointerToSymbolTable or pe.FILE_HEADER.NumberOfSymbols:
+    # Stripped: no symbols (the string table of long section names stays),
+    # no debug sections.
+    if pe.FILE_HEADER.NumberOfSymbols:
         fault(path, "not stripped: it has a symbol table")
-    names = [section.Name.rstrip(b"\0").decode("ascii", "replace") for section in pe.sections]
+    names = section_names(pe)
     for name in names:
-        if name.startswith(".debug") or name.startswith("/"):
+        if name.startswith(".debug"):
             fault(path, f"not stripped: section {name}")
 
     # The debug link: the file name, NUL, padding to 4 bytes, the CRC-32 of
     # the debug file.
     debug_path = path + ".debug"
-    link = [section for section in pe.sections if section.Name.rstrip(b"\0") == b".gnu_debuglink"]
+    link = [section for section, name in zip(pe.sections, names) if name == ".gnu_debuglink"]
     if not link:
         fault(path, "no .gnu_debuglink section")
     elif not os.path.isfile(debug_path):

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -42,6 +43,8 @@ TEST_P(MissingLibraryTest, IsNotFoundAndProbingStopsThere)
     }
     EXPECT_EQ(CallLog(), expected);
     EXPECT_FALSE(AreFixLibrariesLoaded());
+    // No such file is no node, not a library that failed.
+    EXPECT_EQ(GetFixLoadFailure(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(EachLibrary, MissingLibraryTest, ::testing::ValuesIn(kLibraries),
@@ -135,13 +138,88 @@ TEST_F(FixNodeTest, ADirectoryBearingALibraryNameIsPassedOver)
     EXPECT_TRUE(FixAccessState().m_bIsIfix);
 }
 
-TEST_F(FixNodeTest, AFileThatIsNoLibraryFailsTheDetection)
+// A file of a library's name that the loader refuses fails the detection,
+// and the failure names the file, where it lies and the loader's reason; a
+// Windows image of the other bitness also names the program it needs. An
+// ELF program loads no Windows image of either kind, so there only the
+// loader's reason is told.
+struct UnloadableFileCase
 {
+    const char *name;
+    void (*write)(const fs::path &path);
+    const char *note;
+};
+
+void WriteHeadersOfImage(const fs::path &path, std::uint16_t magic)
+{
+    std::string bytes(0x200, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3C] = 0x80;
+    bytes.replace(0x80, 4, std::string("PE\0\0", 4));
+    bytes[0x80 + 4] = static_cast<char>(magic == 0x10B ? 0x4C : 0x64);  // machine 0x14C or 0x8664
+    bytes[0x80 + 5] = static_cast<char>(magic == 0x10B ? 0x01 : 0x86);
+    bytes[0x80 + 24] = static_cast<char>(magic & 0xFF);
+    bytes[0x80 + 25] = static_cast<char>(magic >> 8);
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const char *OtherBitnessNote()
+{
+#if defined(_WIN64)
+    return "32-bit library: the 32-bit Quorvel is needed";
+#elif defined(_WIN32)
+    return "64-bit library: the 64-bit Quorvel is needed";
+#else
+    return "";
+#endif
+}
+
+class UnloadableFileTest : public FixNodeTest, public ::testing::WithParamInterface<UnloadableFileCase>
+{
+};
+
+TEST_P(UnloadableFileTest, FailsTheDetectionAndSaysWhy)
+{
+    const UnloadableFileCase &c = GetParam();
     InstallLibraries(Flavour::Ifix, ProgramDir());
-    WriteElfFile(ProgramDir() / "NLSAPI.DLL", std::nullopt);
+    const fs::path file = ProgramDir() / "NLSAPI.DLL";
+    fs::remove(file);
+    c.write(file);
+
     EXPECT_FALSE(LoadFixLibraries());
     EXPECT_FALSE(AreFixLibrariesLoaded());
+
+    const std::string failure = GetFixLoadFailure();
+    const std::string start = "NLSAPI.DLL (" + file.string() + ") cannot be loaded: ";
+    ASSERT_EQ(failure.substr(0, start.size()), start) << failure;
+    const std::string note = c.note != nullptr ? c.note : OtherBitnessNote();
+    if (note.empty()) {
+        EXPECT_EQ(failure.find("Quorvel is needed"), std::string::npos) << failure;
+    } else {
+        EXPECT_EQ(failure.substr(failure.size() - note.size() - 2), "; " + note);
+    }
+    // The loader's reason lies between.
+    EXPECT_GT(failure.size(), start.size() + (note.empty() ? 0 : note.size() + 2)) << failure;
+
+    // A detection that succeeds forgets the failure.
+    InstallLibraries(Flavour::Ifix, ProgramDir());
+    EXPECT_TRUE(LoadFixLibraries());
+    EXPECT_EQ(GetFixLoadFailure(), "");
 }
+
+const UnloadableFileCase kUnloadableFiles[] = {
+    {"ElfFile", [](const fs::path &path) { WriteElfFile(path, std::nullopt); }, ""},
+    {"TextFile", [](const fs::path &path) { std::ofstream(path) << "not a library\n"; }, ""},
+#if defined(_WIN64) || !defined(_WIN32)
+    {"ImageOfTheOtherBitness", [](const fs::path &path) { WriteHeadersOfImage(path, 0x10B); }, nullptr},
+#else
+    {"ImageOfTheOtherBitness", [](const fs::path &path) { WriteHeadersOfImage(path, 0x20B); }, nullptr},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, UnloadableFileTest, ::testing::ValuesIn(kUnloadableFiles),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FixNodeTest, DetectionHoldsVdbaAndBindsTheOthersOnFirstCall)
 {

@@ -36,7 +36,8 @@ std::string SystemDirectory(UINT(WINAPI *query)(LPSTR, UINT))
 // current directory (taken out of the search above).
 std::vector<std::string> LibrarySearchDirectories()
 {
-    std::vector<std::string> directories = {GetProgramDirectory(), SystemDirectory(GetSystemDirectoryA),
+    std::vector<std::string> directories = {GetProgramDirectory(),
+                                            SystemDirectory(GetSystemDirectoryA),
                                             SystemDirectory(GetWindowsDirectoryA)};
     char path[32767] = {};
     const DWORD length = GetEnvironmentVariableA("PATH", path, sizeof path);

@@ -300,7 +300,10 @@ struct LoadFailureCase
     const char *failure;
 };
 
-class DetectionFailureTest : public PollCycleTest, public ::testing::WithParamInterface<LoadFailureCase> {};
+class DetectionFailureTest : public PollCycleTest,
+                             public ::testing::WithParamInterface<LoadFailureCase>
+{
+};
 
 TEST_P(DetectionFailureTest, NamesALibraryThatCannotBeLoadedInTheTrace)
 {
@@ -314,8 +317,9 @@ TEST_P(DetectionFailureTest, NamesALibraryThatCannotBeLoadedInTheTrace)
 
     EXPECT_EQ(host.GetControlText(IDC_STATUS), "iFIX nicht gefunden.");
     if (*c.failure != '\0') {
-        EXPECT_THAT(trace.events, ElementsAre("connect", "begin 80000000",
-                                              std::string("print FIX: ") + c.failure + "\n"));
+        EXPECT_THAT(trace.events,
+                    ElementsAre("connect", "begin 80000000",
+                                std::string("print FIX: ") + c.failure + "\n"));
     } else {
         EXPECT_THAT(trace.events, IsEmpty());
     }

@@ -157,7 +157,7 @@ void WriteHeadersOfImage(const fs::path &path, std::uint16_t magic)
     bytes[1] = 'Z';
     bytes[0x3C] = 0x80;
     bytes.replace(0x80, 4, std::string("PE\0\0", 4));
-    bytes[0x80 + 4] = static_cast<char>(magic == 0x10B ? 0x4C : 0x64);  // machine 0x14C or 0x8664
+    bytes[0x80 + 4] = static_cast<char>(magic == 0x10B ? 0x4C : 0x64); // machine 0x14C or 0x8664
     bytes[0x80 + 5] = static_cast<char>(magic == 0x10B ? 0x01 : 0x86);
     bytes[0x80 + 24] = static_cast<char>(magic & 0xFF);
     bytes[0x80 + 25] = static_cast<char>(magic >> 8);
@@ -175,7 +175,8 @@ const char *OtherBitnessNote()
 #endif
 }
 
-class UnloadableFileTest : public FixNodeTest, public ::testing::WithParamInterface<UnloadableFileCase>
+class UnloadableFileTest : public FixNodeTest,
+                           public ::testing::WithParamInterface<UnloadableFileCase>
 {
 };
 
@@ -212,9 +213,11 @@ const UnloadableFileCase kUnloadableFiles[] = {
     {"ElfFile", [](const fs::path &path) { WriteElfFile(path, std::nullopt); }, ""},
     {"TextFile", [](const fs::path &path) { std::ofstream(path) << "not a library\n"; }, ""},
 #if defined(_WIN64) || !defined(_WIN32)
-    {"ImageOfTheOtherBitness", [](const fs::path &path) { WriteHeadersOfImage(path, 0x10B); }, nullptr},
+    {"ImageOfTheOtherBitness", [](const fs::path &path) { WriteHeadersOfImage(path, 0x10B); },
+     nullptr},
 #else
-    {"ImageOfTheOtherBitness", [](const fs::path &path) { WriteHeadersOfImage(path, 0x20B); }, nullptr},
+    {"ImageOfTheOtherBitness", [](const fs::path &path) { WriteHeadersOfImage(path, 0x20B); },
+     nullptr},
 #endif
 };
 

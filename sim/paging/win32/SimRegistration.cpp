@@ -101,8 +101,8 @@ HRESULT CallOleAut(const char *name, ITypeLib *typeLib, std::wstring path)
         return E_NOTIMPL;
     if (typeLib != nullptr)
         return reinterpret_cast<Register>(reinterpret_cast<void *>(function))(typeLib, path.data(), nullptr);
-    return reinterpret_cast<Unregister>(reinterpret_cast<void *>(function))(kSimLibid, 1, 0, LOCALE_NEUTRAL,
-                                                                           kTypeLibSystem);
+    return reinterpret_cast<Unregister>(reinterpret_cast<void *>(function))(
+        kSimLibid, 1, 0, LOCALE_NEUTRAL, kTypeLibSystem);
 }
 
 HKEY OpenClasses(HKEY hive)

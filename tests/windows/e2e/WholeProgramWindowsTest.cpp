@@ -171,7 +171,8 @@ TEST(NodeOfTheOtherBitnessOnWindows, TheTraceNamesTheLibraryAndTheProgramItNeeds
 {
     SKIP_WITHOUT_PIECES(NodeKind::IFix);
     if (Pieces().ifix32Node.empty())
-        GTEST_SKIP() << "no 32-bit node DLLs: configure with QUORVEL_WINDOWS32_BUILD_DIR and make windows32";
+        GTEST_SKIP()
+            << "no 32-bit node DLLs: configure with QUORVEL_WINDOWS32_BUILD_DIR and make windows32";
     WorldOptions options = Options(NodeKind::IFix);
     options.thirtyTwoBitNode = true;
     options.programArguments = {};
@@ -179,7 +180,8 @@ TEST(NodeOfTheOtherBitnessOnWindows, TheTraceNamesTheLibraryAndTheProgramItNeeds
     world.StartProgram();
     ASSERT_NE(world.ProgramWindow(), nullptr) << world.Transcript();
 
-    EXPECT_TRUE(world.WaitForTraceText("32-bit library: the 32-bit Quorvel is needed")) << world.Transcript();
+    EXPECT_TRUE(world.WaitForTraceText("32-bit library: the 32-bit Quorvel is needed"))
+        << world.Transcript();
     // The first library probed, where it was found, and the system's reason
     // (ERROR_BAD_EXE_FORMAT).
     const std::string trace = world.TraceLog();
@@ -187,10 +189,14 @@ TEST(NodeOfTheOtherBitnessOnWindows, TheTraceNamesTheLibraryAndTheProgramItNeeds
     EXPECT_NE(trace.find("\\TASKREG.DLL) cannot be loaded: "), std::string::npos) << trace;
     EXPECT_NE(trace.find("(193)"), std::string::npos) << trace;
     std::string status;
-    EXPECT_TRUE(WaitUntil([&] {
-        status = world.ControlText(1002);
-        return status == "iFIX nicht gefunden.";
-    }, 20s)) << "status line: \"" << status << "\"\n" << world.Transcript();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            status = world.ControlText(1002);
+            return status == "iFIX nicht gefunden.";
+        },
+        20s))
+        << "status line: \"" << status << "\"\n"
+        << world.Transcript();
     EXPECT_TRUE(world.Program().IsRunning());
 }
 

@@ -236,9 +236,9 @@ void WindowsWorld::CopyProgram()
 {
     fs::create_directory(m_binDir);
     fs::copy_file(Pieces().program, m_programPath);
-    const std::string &node = m_options.thirtyTwoBitNode         ? Pieces().ifix32Node
-                              : m_options.node == NodeKind::IFix ? Pieces().ifixNode
-                                                                 : Pieces().fix32Node;
+    const std::string &node = m_options.thirtyTwoBitNode ? Pieces().ifix32Node
+        : m_options.node == NodeKind::IFix               ? Pieces().ifixNode
+                                                         : Pieces().fix32Node;
     for (const char *name : kNodeLibraries)
         fs::copy_file(fs::path(node) / name, fs::path(m_binDir) / name);
 }

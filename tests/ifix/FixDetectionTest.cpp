@@ -5,6 +5,7 @@
 #include "ifix/FixMessage.h"
 #include "ifix/FixAccess.h"
 #include "ifix/FixAccessState.h"
+#include "tests/support/NamedRows.h"
 
 #include <gmock/gmock.h>
 
@@ -143,6 +144,8 @@ TEST_F(FixNodeTest, ADirectoryBearingALibraryNameIsPassedOver)
 // Windows image of the other bitness also names the program it needs. An
 // ELF program loads no Windows image of either kind, so there only the
 // loader's reason is told.
+using named_rows::PrintTo;
+
 struct UnloadableFileCase
 {
     const char *name;
@@ -222,7 +225,7 @@ const UnloadableFileCase kUnloadableFiles[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, UnloadableFileTest, ::testing::ValuesIn(kUnloadableFiles),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST_F(FixNodeTest, DetectionHoldsVdbaAndBindsTheOthersOnFirstCall)
 {

@@ -231,15 +231,18 @@ void CQuorvelDlg::ApplySignModeEnabling()
     m_pHost->EnableControl(IDC_SIGN_MODE_ACK, SignFixToNorv != 0);
 }
 
-// The whole group is written whichever control changed.
+// The whole group is written whichever control changed, in one write of the
+// profile.
 void CQuorvelDlg::OnSettingChanged()
 {
     UpdateData(true);
     CProfile profile(m_strProfilePath);
+    profile.BeginWrites();
     for (const ProfileSetting &setting : kProfileSettings) {
         if (setting.stored == Stored::WithGroup)
             StoreSetting(profile, *this, setting);
     }
+    profile.EndWrites();
     ApplyConditionTextEnabling();
     ApplySignModeEnabling();
 }

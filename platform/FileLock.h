@@ -6,6 +6,13 @@
 // it (beside the file a symbolic link names). Where that file neither exists
 // nor can be created (a directory the user may not write, where writes go to
 // the file in place), the file itself is locked.
+//
+// Whoever may open a file can lock it, so only the file's writers may open
+// its lock: a new lock file gets their rights (on Linux the owner's, and
+// the group's and everyone's where they may write the file; on Windows an
+// access list of the accounts the file's list lets write). A lock file or a
+// file that others may open is not locked at all: the write then goes on
+// without a lock rather than wait for one that any reader could hold.
 #include <chrono>
 #include <string>
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -48,18 +49,34 @@ int PrivateProfileReadInt(const std::string &section, const std::string &key, in
 bool PrivateProfileWriteString(const std::string &section, const std::string &key, const std::string &value,
                                const std::string &path)
 {
+    return PrivateProfileWriteStrings({{section, key, value}}, path);
+}
+
+bool PrivateProfileWriteStrings(const std::vector<ProfileEntry> &entries, const std::string &path)
+{
     // Another process writing at the same time would otherwise read the old
     // file too, and one of the two changes would be lost.
-    const FileLock lock(path);
+    const FileLock lock(path, kProfileLockWait);
     std::string contents;
     // An existing file that cannot be read is left alone: writing it anew
     // would lose everything else in it.
     if (ReadFileContents(path, contents) == ReadStatus::Failed)
         return false;
-    const std::optional<std::string> updated = SetProfileValue(contents, section, key, value);
-    if (!updated)
-        return false;
-    return ReplaceFileContents(path, *updated);
+    bool allStored = true;
+    bool changed = false;
+    for (const ProfileEntry &entry : entries) {
+        std::optional<std::string> updated =
+            SetProfileValue(contents, entry.section, entry.key, entry.value);
+        if (!updated) {
+            allStored = false;
+            continue;
+        }
+        contents = std::move(*updated);
+        changed = true;
+    }
+    if (!changed)
+        return allStored;
+    return ReplaceFileContents(path, contents) && allStored;
 }
 
 } // namespace platform

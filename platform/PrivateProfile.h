@@ -5,8 +5,10 @@
 //
 // The names differ from the Windows calls on purpose: on Windows those are
 // macros, which would rewrite any function of the same name.
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -28,5 +30,23 @@ int PrivateProfileReadInt(const std::string &section, const std::string &key, in
 // read or written, or the names or value cannot be stored.
 bool PrivateProfileWriteString(const std::string &section, const std::string &key, const std::string &value,
                                const std::string &path);
+
+struct ProfileEntry
+{
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+// Sets every key as PrivateProfileWriteString would, one after the other,
+// in one read and one write of the file. An entry that cannot be stored is
+// left out; the others are written. False when one of them could not be
+// stored or the file could not be read or written.
+bool PrivateProfileWriteStrings(const std::vector<ProfileEntry> &entries, const std::string &path);
+
+// How long a write waits for another writer's lock on the profile before it
+// writes without it. Another copy of the program holds it for one write of
+// a small file; the window must not stall longer than this for one change.
+constexpr std::chrono::milliseconds kProfileLockWait{500};
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "util/PathHelpers.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,7 +45,10 @@ CProfile::CProfile() : m_strPath(DefaultProfilePath()) {}
 
 CProfile::CProfile(std::string path) : m_strPath(std::move(path)) {}
 
-CProfile::~CProfile() = default;
+CProfile::~CProfile()
+{
+    EndWrites();
+}
 
 int CProfile::GetInt(const std::string &section, const std::string &key, int defaultValue) const
 {
@@ -72,7 +76,28 @@ bool CProfile::WriteString(const std::string &section, const std::string &key, c
         if (c == '\r' || c == '\n')
             c = ' ';
     }
+    if (m_bGathering) {
+        m_pending.push_back({section, key, std::move(text)});
+        return true;
+    }
     return platform::PrivateProfileWriteString(section, key, text, m_strPath);
+}
+
+void CProfile::BeginWrites()
+{
+    m_bGathering = true;
+}
+
+bool CProfile::EndWrites()
+{
+    if (!m_bGathering)
+        return true;
+    m_bGathering = false;
+    if (m_pending.empty())
+        return true;
+    const bool stored = platform::PrivateProfileWriteStrings(m_pending, m_strPath);
+    m_pending.clear();
+    return stored;
 }
 
 CSection::CSection(CProfile &profile, std::string name) : m_pProfile(&profile), m_strName(std::move(name)) {}

@@ -1,9 +1,11 @@
 #pragma once
 // The profile file (INI format) beside the program file. Every read asks the
 // file and every write goes to it at once; nothing is cached.
+#include "platform/PrivateProfile.h"
 #include "util/RuntimeClass.h"
 
 #include <string>
+#include <vector>
 
 class CProfile : public CObject
 {
@@ -20,10 +22,20 @@ public:
     std::string GetString(const std::string &section, const std::string &key,
                           const std::string &defaultValue) const;
     // Every carriage return and line feed of the value is written as a blank.
+    // Between BeginWrites and EndWrites the write is only gathered, and true.
     bool WriteString(const std::string &section, const std::string &key, const std::string &value);
+
+    // The writes from here to EndWrites (or to the profile's end) go to the
+    // file together, in one read-modify-write: other writers see all of them
+    // or none, and a change of many keys waits at most once for another
+    // writer's lock. EndWrites is false when one of them was not stored.
+    void BeginWrites();
+    bool EndWrites();
 
 private:
     std::string m_strPath;
+    bool m_bGathering = false;
+    std::vector<platform::ProfileEntry> m_pending;
 };
 
 // One section of a profile; the profile must outlive it.

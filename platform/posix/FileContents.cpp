@@ -1,5 +1,6 @@
 #include "platform/FileContents.h"
 
+#include "platform/InPlaceRewrite.h"
 #include "platform/PathParts.h"
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,16 +83,90 @@ int CreateTempFile(const std::string &target, std::string &tempPath)
     return -1;
 }
 
+// The old contents are kept in memory while the file is rewritten in place.
+constexpr std::size_t kLargestRestorable = std::size_t{64} << 20;
+
+ReadStatus ReadOpenFile(int fd, std::string &contents, std::size_t limit)
+{
+    contents.clear();
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return ReadStatus::Failed;
+    if (static_cast<unsigned long long>(info.st_size) > limit)
+        return ReadStatus::Failed;
+    contents.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            contents.clear();
+            return ReadStatus::Failed;
+        }
+        if (got == 0)
+            break;
+        // The file may grow while we read it.
+        if (contents.size() + static_cast<std::size_t>(got) > limit) {
+            contents.clear();
+            return ReadStatus::Failed;
+        }
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    return ReadStatus::Ok;
+}
+
+class PosixRewritableFile : public IRewritableFile
+{
+public:
+    explicit PosixRewritableFile(int fd) : m_fd(fd) { }
+
+    Room Reserve(std::size_t size) override
+    {
+        // The size the readers see stays as it is until the write.
+        if (::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0)
+            return Room::Reserved;
+        return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? Room::NoRoom
+                                                                    : Room::Unsupported;
+    }
+    bool WriteFromStart(std::string_view bytes) override
+    {
+        off_t offset = 0;
+        while (!bytes.empty()) {
+            const ssize_t written = ::pwrite(m_fd, bytes.data(), bytes.size(), offset);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            offset += written;
+        }
+        return true;
+    }
+    bool Truncate(std::size_t size) override
+    {
+        return ::ftruncate(m_fd, static_cast<off_t>(size)) == 0;
+    }
+    bool Flush() override { return ::fdatasync(m_fd) == 0; }
+
+private:
+    int m_fd;
+};
+
 bool RewriteInPlace(const std::string &target, std::string_view contents)
 {
-    FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor file(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
     if (!file.IsOpen())
         return false;
-    struct stat info {};
-    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+    // What the file holds now, to be put back if the new contents do not fit.
+    // A file that cannot be read back is not rewritten: it could not be
+    // restored.
+    std::string old;
+    if (ReadOpenFile(file.Get(), old, kLargestRestorable) != ReadStatus::Ok)
         return false;
-    return WriteAll(file.Get(), contents) && ::ftruncate(file.Get(), static_cast<off_t>(contents.size())) == 0
-           && ::fdatasync(file.Get()) == 0 && file.Close();
+    PosixRewritableFile rewritable(file.Get());
+    return RewriteKeepingOld(rewritable, old, contents) && file.Close();
 }
 
 // Gives the new file the old one's owner and group, as far as the writer may.
@@ -114,31 +190,7 @@ ReadStatus ReadFileContents(const std::string &path, std::string &contents, std:
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file.IsOpen())
         return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
-    struct stat info {};
-    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return ReadStatus::Failed;
-    if (static_cast<unsigned long long>(info.st_size) > limit)
-        return ReadStatus::Failed;
-    contents.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            contents.clear();
-            return ReadStatus::Failed;
-        }
-        if (got == 0)
-            break;
-        // The file may grow while we read it.
-        if (contents.size() + static_cast<std::size_t>(got) > limit) {
-            contents.clear();
-            return ReadStatus::Failed;
-        }
-        contents.append(buffer, static_cast<std::size_t>(got));
-    }
-    return ReadStatus::Ok;
+    return ReadOpenFile(file.Get(), contents, limit);
 }
 
 bool ReplaceFileContents(const std::string &path, std::string_view contents)

@@ -1,6 +1,7 @@
 #include "platform/FileContents.h"
 
 #include "SystemText.h"
+#include "platform/InPlaceRewrite.h"
 #include "platform/WideText.h"
 
 #include <windows.h>
@@ -68,14 +69,84 @@ HANDLE CreateTempFile(const std::string &target, std::string &tempPath)
     return INVALID_HANDLE_VALUE;
 }
 
+// The old contents are kept in memory while the file is rewritten in place.
+constexpr std::size_t kLargestRestorable = std::size_t{64} << 20;
+
+ReadStatus ReadOpenFile(HANDLE file, std::string &contents, std::size_t limit)
+{
+    contents.clear();
+    LARGE_INTEGER size{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size))
+        return ReadStatus::Failed;
+    if (static_cast<unsigned long long>(size.QuadPart) > limit)
+        return ReadStatus::Failed;
+    contents.reserve(static_cast<std::size_t>(size.QuadPart));
+    char buffer[16384];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+            contents.clear();
+            return ReadStatus::Failed;
+        }
+        if (got == 0)
+            break;
+        // The file may grow while we read it.
+        if (contents.size() + got > limit) {
+            contents.clear();
+            return ReadStatus::Failed;
+        }
+        contents.append(buffer, got);
+    }
+    return ReadStatus::Ok;
+}
+
+class Win32RewritableFile : public IRewritableFile
+{
+public:
+    explicit Win32RewritableFile(HANDLE file) : m_h(file) { }
+
+    Room Reserve(std::size_t size) override
+    {
+        // Only ever more than the file holds: a smaller allocation would cut it.
+        FILE_ALLOCATION_INFO allocation{};
+        allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+        if (SetFileInformationByHandle(m_h, FileAllocationInfo, &allocation, sizeof allocation))
+            return Room::Reserved;
+        const DWORD error = GetLastError();
+        return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? Room::NoRoom
+                                                                           : Room::Unsupported;
+    }
+    bool WriteFromStart(std::string_view bytes) override
+    {
+        LARGE_INTEGER start{};
+        return SetFilePointerEx(m_h, start, nullptr, FILE_BEGIN) && WriteAll(m_h, bytes);
+    }
+    bool Truncate(std::size_t size) override
+    {
+        LARGE_INTEGER end{};
+        end.QuadPart = static_cast<LONGLONG>(size);
+        return SetFilePointerEx(m_h, end, nullptr, FILE_BEGIN) && SetEndOfFile(m_h);
+    }
+    bool Flush() override { return FlushFileBuffers(m_h) != FALSE; }
+
+private:
+    HANDLE m_h;
+};
+
 bool RewriteInPlace(const std::string &target, std::string_view contents)
 {
-    FileHandle file(CreateFileA(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsOpen() || GetFileType(file.Get()) != FILE_TYPE_DISK)
+    FileHandle file(CreateFileA(target.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen())
         return false;
-    return WriteAll(file.Get(), contents) && SetEndOfFile(file.Get()) && FlushFileBuffers(file.Get())
-           && file.Close();
+    // What the file holds now, to be put back if the new contents do not fit.
+    // A file that cannot be read back is not rewritten: it could not be
+    // restored.
+    std::string old;
+    if (ReadOpenFile(file.Get(), old, kLargestRestorable) != ReadStatus::Ok)
+        return false;
+    Win32RewritableFile rewritable(file.Get());
+    return RewriteKeepingOld(rewritable, old, contents) && file.Close();
 }
 
 // Another program that has the file open without sharing it (a virus
@@ -109,29 +180,7 @@ ReadStatus ReadFileContents(const std::string &path, std::string &contents, std:
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadStatus::Missing
                                                                                : ReadStatus::Failed;
     }
-    LARGE_INTEGER size{};
-    if (GetFileType(file.Get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.Get(), &size))
-        return ReadStatus::Failed;
-    if (static_cast<unsigned long long>(size.QuadPart) > limit)
-        return ReadStatus::Failed;
-    contents.reserve(static_cast<std::size_t>(size.QuadPart));
-    char buffer[16384];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) {
-            contents.clear();
-            return ReadStatus::Failed;
-        }
-        if (got == 0)
-            break;
-        // The file may grow while we read it.
-        if (contents.size() + got > limit) {
-            contents.clear();
-            return ReadStatus::Failed;
-        }
-        contents.append(buffer, got);
-    }
-    return ReadStatus::Ok;
+    return ReadOpenFile(file.Get(), contents, limit);
 }
 
 bool ReplaceFileContents(const std::string &path, std::string_view contents)

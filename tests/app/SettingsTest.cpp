@@ -2,8 +2,12 @@
 #include "tests/app/DialogFixture.h"
 #include "tests/support/NamedRows.h"
 
+#include "platform/FileLock.h"
+#include "platform/PrivateProfile.h"
+
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -260,6 +264,22 @@ const HandlerCase kHandlerCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Handlers, HandlerTest, ::testing::ValuesIn(kHandlerCases), named_rows::RowName());
+
+// Another copy of the program holds the profile's lock: a change of the whole
+// group waits for it once, not once for every key, and is then written
+// anyway.
+TEST_F(SettingsTest, HeldLockHoldsUpOneChangeOnceOnly)
+{
+    Open();
+    const platform::FileLock held(ProfilePath());
+    ASSERT_TRUE(held.IsHeld());
+    const auto start = std::chrono::steady_clock::now();
+    host.Click(IDC_ADD_NODE);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, platform::kProfileLockWait) << "the lock was not waited for";
+    EXPECT_LT(took, 4 * platform::kProfileLockWait) << "waited for every key again";
+    EXPECT_EQ(ProfileEntries(), Group({{"Messages/AddNode", "1"}}));
+}
 
 TEST_F(SettingsTest, ComingTextIsTrimmedInTheMemberOnly)
 {

@@ -235,6 +235,50 @@ TEST_F(ProfileTest, UnreadableProfileGivesDefaults)
     EXPECT_FALSE(CSection(m_profile, "Signing").WriteInt("SignFixToNorv", 0));
 }
 
+// One change of several keys: gathered, then written at once, exactly as the
+// same writes one by one would have left the file.
+TEST_F(ProfileTest, GatheredWritesReachTheFileTogether)
+{
+    TempDirectory::WriteFile(m_path, "[Signing]\r\nSignNorvToFix=0\r\n");
+    m_profile.BeginWrites();
+    CSection messages(m_profile, "Messages");
+    CSection signing(m_profile, "Signing");
+    EXPECT_TRUE(messages.WriteInt("AddNode", 1));
+    EXPECT_TRUE(messages.WriteString("TxtHi", " hi "));
+    EXPECT_TRUE(signing.WriteInt("SignNorvToFix", 1));
+    EXPECT_TRUE(messages.WriteInt("AddNode", 0));
+    EXPECT_EQ(TempDirectory::ReadFile(m_path), "[Signing]\r\nSignNorvToFix=0\r\n")
+        << "written before the end";
+    EXPECT_TRUE(m_profile.EndWrites());
+    EXPECT_EQ(TempDirectory::ReadFile(m_path),
+              "[Signing]\r\nSignNorvToFix=1\r\n"
+              "[Messages]\r\nAddNode=0\r\nTxtHi=\" hi \"\r\n");
+    // After the end every write goes to the file at once again.
+    EXPECT_TRUE(signing.WriteInt("SignFixToNorv", 0));
+    EXPECT_EQ(StoredLine("SignFixToNorv"), "SignFixToNorv=0");
+}
+
+TEST_F(ProfileTest, GatheredWriteThatCannotBeStoredLeavesTheOthers)
+{
+    m_profile.BeginWrites();
+    CSection(m_profile, "Messages").WriteInt("AddNode", 1);
+    CSection(m_profile, "Messages").WriteInt("Bad=Key", 1);
+    CSection(m_profile, "Signing").WriteInt("SignFixToNorv", 0);
+    EXPECT_FALSE(m_profile.EndWrites());
+    EXPECT_EQ(TempDirectory::ReadFile(m_path),
+              "[Messages]\r\nAddNode=1\r\n[Signing]\r\nSignFixToNorv=0\r\n");
+}
+
+TEST_F(ProfileTest, GatheredWritesAreStoredWhenTheProfileGoes)
+{
+    {
+        CProfile profile(m_path);
+        profile.BeginWrites();
+        CSection(profile, "Messages").WriteInt("AddTag", 1);
+    }
+    EXPECT_EQ(StoredLine("AddTag"), "AddTag=1");
+}
+
 TEST(DefaultProfileTest, BesideTheProgramFile)
 {
     const std::string program = GetProgramFilePath();

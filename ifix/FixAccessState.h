@@ -17,6 +17,7 @@ struct CFixAccessState
     std::string m_strQueueName = "AlarmUserQueue1";
     std::int16_t m_nQueueNumber = 0;         // 64 or 96; 0 for a named queue
     int m_nLastStatus = 0;
+    std::uintptr_t m_hMainWindow = 0; // handed to FixAnnounce and FixWithdraw
 
     // EDA.DLL and FIXTOOLS.DLL are bound on their first call after a
     // successful detection and released with VDBA.DLL.

@@ -175,8 +175,9 @@ class DoubleBytePathTest : public ::testing::TestWithParam<DoubleBytePathRow>
 
 TEST_P(DoubleBytePathTest, SeparatorsAreCharactersNotBytes)
 {
-    if (GetACP() != 932)
+    if (GetACP() != 932) {
         GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+    }
     const DoubleBytePathRow &row = GetParam();
     EXPECT_EQ(GetPathDirectory(row.path), row.directory);
     EXPECT_EQ(StripExtension(row.path), row.withoutExtension);

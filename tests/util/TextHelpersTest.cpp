@@ -279,11 +279,13 @@ TEST_P(DirectoryAttributesTest, OnlyAPlainDirectoryIsMissing)
     TempDirectory dir;
     const std::string library = dir.File("EDA.DLL");
     ASSERT_TRUE(CreateDirectoryA(library.c_str(), nullptr));
-    if (row.extra != 0)
+    if (row.extra != 0) {
         ASSERT_TRUE(SetFileAttributesA(library.c_str(), FILE_ATTRIBUTE_DIRECTORY | row.extra));
+    }
     const DWORD attributes = GetFileAttributesA(library.c_str());
-    if (row.extra != 0 && (attributes & row.extra) == 0)
+    if (row.extra != 0 && (attributes & row.extra) == 0) {
         GTEST_SKIP() << "the file system keeps no attribute " << row.extra << " on a directory";
+    }
     EXPECT_EQ(FileExists(library), row.found);
     EXPECT_EQ(FileExists(dir.File("*.DLL")), row.found);
     SetFileAttributesA(library.c_str(), FILE_ATTRIBUTE_DIRECTORY);

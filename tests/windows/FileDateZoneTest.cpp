@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 namespace {
 
 void SetWriteTimeUtc(const std::string &path, WORD year, WORD month, WORD day, WORD hour)

@@ -223,25 +223,52 @@ TEST_P(LongPollReplyTest, IsDroppedUpToTheLimitElseTheServerCountsAsGone)
     std::size_t received = 0;
     const PipeRead read = ReadPipe(client, buffer, sizeof buffer, received);
     EXPECT_EQ(read, row.stillConnected ? PipeRead::Message : PipeRead::Broken);
-    if (row.stillConnected)
+    if (row.stillConnected) {
         EXPECT_EQ(buffer[0], row.expectedState);
+    }
     ClosePipe(client);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LongPollReplyTest, ::testing::ValuesIn(kLongReplies),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A pipe server end made here, and the client end opened on it.
+class ConnectedPipe
+{
+public:
+    explicit ConnectedPipe(const char *what)
+        : m_hServer(CreateNamedPipeA(PipeName(what).c_str(), PIPE_ACCESS_DUPLEX,
+                                     PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096, 4096, 0,
+                                     nullptr))
+        , m_hClient(m_hServer != INVALID_HANDLE_VALUE ? OpenPipe(PipeName(what)) : kNoPipe)
+    {
+    }
+    ~ConnectedPipe()
+    {
+        ClosePipe(m_hClient);
+        if (m_hServer != INVALID_HANDLE_VALUE)
+            CloseHandle(m_hServer);
+    }
+    ConnectedPipe(const ConnectedPipe &) = delete;
+    ConnectedPipe &operator=(const ConnectedPipe &) = delete;
+
+    bool IsOpen() const { return m_hServer != INVALID_HANDLE_VALUE && m_hClient != kNoPipe; }
+    HANDLE Server() const { return m_hServer; }
+    PipeHandle Client() const { return m_hClient; }
+
+private:
+    HANDLE m_hServer;
+    PipeHandle m_hClient;
+};
+
 // A reply that comes after the read gave up belongs to that poll: the next
 // poll must not take it for its own answer.
 TEST(PipeTransportWindowsTest, ALateReplyIsDroppedBeforeTheNextPoll)
 {
-    const std::string name = PipeName("late");
-    HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX,
-                                     PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096,
-                                     4096, 0, nullptr);
-    ASSERT_NE(server, INVALID_HANDLE_VALUE);
-    const PipeHandle client = OpenPipe(name);
-    ASSERT_NE(client, kNoPipe);
+    ConnectedPipe pipe("late");
+    ASSERT_TRUE(pipe.IsOpen());
+    const HANDLE server = pipe.Server();
+    const PipeHandle client = pipe.Client();
     std::thread answering([server] {
         char request[8];
         DWORD got = 0;
@@ -272,8 +299,6 @@ TEST(PipeTransportWindowsTest, ALateReplyIsDroppedBeforeTheNextPoll)
     ASSERT_EQ(ReadPipe(client, buffer, sizeof buffer, received), PipeRead::Message);
     EXPECT_EQ(std::string(buffer, received), "second");
     answering.join();
-    ClosePipe(client);
-    CloseHandle(server);
 }
 
 // Who may serve the local trace pipe: this user or the system account, never
@@ -299,13 +324,9 @@ class PipeServerUserTest : public ::testing::TestWithParam<ServerUserRow>
 TEST_P(PipeServerUserTest, OnlyThisUserOrTheSystemServesTheLocalPipe)
 {
     const ServerUserRow &row = GetParam();
-    const std::string name = PipeName(row.name);
-    HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX,
-                                     PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096,
-                                     4096, 0, nullptr);
-    ASSERT_NE(server, INVALID_HANDLE_VALUE);
-    const PipeHandle client = OpenPipe(name);
-    ASSERT_NE(client, kNoPipe) << "this process serves the pipe as this user";
+    ConnectedPipe pipe(row.name);
+    ASSERT_TRUE(pipe.IsOpen()) << "this process serves the pipe as this user";
+    const PipeHandle client = pipe.Client();
     if (*row.user == '\0') {
         EXPECT_EQ(platform::win32::IsPipeServerOwnUserOrSystem(client), row.accepted);
     } else {
@@ -314,8 +335,6 @@ TEST_P(PipeServerUserTest, OnlyThisUserOrTheSystemServesTheLocalPipe)
         EXPECT_EQ(platform::win32::IsPipeServerUserOrSystem(client, user), row.accepted);
         LocalFree(user);
     }
-    ClosePipe(client);
-    CloseHandle(server);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PipeServerUserTest, ::testing::ValuesIn(kServerUsers),
@@ -324,13 +343,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, PipeServerUserTest, ::testing::ValuesIn(kServerUs
 // The client lets the server identify it, never act as it.
 TEST(PipeTransportWindowsTest, TheServerMayIdentifyTheClientButNotActAsIt)
 {
-    const std::string name = PipeName("identify");
-    HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX,
-                                     PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096,
-                                     4096, 0, nullptr);
-    ASSERT_NE(server, INVALID_HANDLE_VALUE);
-    const PipeHandle client = OpenPipe(name);
-    ASSERT_NE(client, kNoPipe);
+    ConnectedPipe pipe("identify");
+    ASSERT_TRUE(pipe.IsOpen());
+    const HANDLE server = pipe.Server();
+    const PipeHandle client = pipe.Client();
     std::size_t sent = 0;
     ASSERT_TRUE(WritePipe(client, "\x02", 1, sent));
 
@@ -351,8 +367,6 @@ TEST(PipeTransportWindowsTest, TheServerMayIdentifyTheClientButNotActAsIt)
     });
     serving.join();
     EXPECT_EQ(level, SecurityIdentification);
-    ClosePipe(client);
-    CloseHandle(server);
 }
 
 } // namespace

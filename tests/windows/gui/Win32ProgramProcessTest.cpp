@@ -156,10 +156,11 @@ TEST_P(StartupShowTest, TheWindowShowsAsTheStarterAsked)
     ASSERT_NE(window, nullptr);
     // The window is shown once its queue first runs empty; by then it has
     // run many times.
-    if (row.visible)
+    if (row.visible) {
         EXPECT_TRUE(WaitUntilVisible(window, true, 10000));
-    else
+    } else {
         Sleep(2000);
+    }
     EXPECT_EQ(IsWindowVisible(window) != FALSE, row.visible);
     EXPECT_EQ(IsIconic(window) != FALSE, row.iconic);
     PostMessageW(window, WM_CLOSE, 0, 0);

@@ -36,9 +36,9 @@ TEST(FileDateZoneTest, TheDateIsTheLocalDayOfTheLastWrite)
     GetTimeZoneInformation(&zone);
     char wanted[64] = {};
     GetEnvironmentVariableA("QUORVEL_TEST_ZONE_BIAS", wanted, sizeof wanted);
-    if (wanted[0] != '\0' && zone.Bias != std::atol(wanted))
-        GTEST_SKIP() << "Wine did not take the zone: its bias is " << zone.Bias << " minutes, not "
-                     << wanted;
+    if (wanted[0] != '\0' && zone.Bias != std::atol(wanted)) {
+        GTEST_SKIP() << "Wine did not take the zone: its bias is " << zone.Bias << " minutes, not " << wanted;
+    }
 
     TempDirectory dir;
     const std::string path = dir.File("EDA.DLL");

@@ -186,6 +186,18 @@ TEST(PipeTransportWindowsTest, AServerThatWentAwayFailsTheWrite)
     ClosePipe(client);
 }
 
+// Waits until something has arrived to read, at most 10 s.
+bool WaitForInput(PipeHandle client)
+{
+    DWORD available = 0;
+    for (int waited = 0; waited < 10000; waited += 20) {
+        if (PeekNamedPipe(client, nullptr, 0, nullptr, &available, nullptr) && available > 0)
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
 // A reply far longer than the 8 bytes asked for is a server flooding the
 // pipe: the client drops at most kPipeMostDroppedBytes of it, then gives the
 // pipe up. Shorter surplus is dropped and the pipe goes on.
@@ -219,6 +231,9 @@ TEST_P(LongPollReplyTest, IsDroppedUpToTheLimitElseTheServerCountsAsGone)
     ASSERT_NE(client, kNoPipe);
     std::size_t sent = 0;
     ASSERT_TRUE(WritePipe(client, "\x02", 1, sent));
+    // The whole reply is on its way before the read starts, so that how fast
+    // the system copies it does not matter.
+    ASSERT_TRUE(WaitForInput(client));
     unsigned char buffer[8] = {};
     std::size_t received = 0;
     const PipeRead read = ReadPipe(client, buffer, sizeof buffer, received);
@@ -287,12 +302,7 @@ TEST(PipeTransportWindowsTest, ALateReplyIsDroppedBeforeTheNextPoll)
     ASSERT_TRUE(WritePipe(client, "\x02", 1, sent));
     EXPECT_EQ(ReadPipe(client, buffer, sizeof buffer, received), PipeRead::NoMessage);
     // The late reply is there before the next poll goes out.
-    DWORD available = 0;
-    for (int waited = 0; waited < 5000 && available == 0; waited += 20) {
-        Sleep(20);
-        PeekNamedPipe(client, nullptr, 0, nullptr, &available, nullptr);
-    }
-    ASSERT_GT(available, 0u);
+    ASSERT_TRUE(WaitForInput(client));
 
     EXPECT_TRUE(DiscardPipeInput(client));
     ASSERT_TRUE(WritePipe(client, "\x02", 1, sent));
@@ -340,9 +350,14 @@ TEST_P(PipeServerUserTest, OnlyThisUserOrTheSystemServesTheLocalPipe)
 INSTANTIATE_TEST_SUITE_P(Rows, PipeServerUserTest, ::testing::ValuesIn(kServerUsers),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// The client lets the server identify it, never act as it.
+// The client lets the server identify it, never act as it. Wine gives every
+// pipe server the impersonation level whatever the client asked for, so
+// there the case can only say so.
 TEST(PipeTransportWindowsTest, TheServerMayIdentifyTheClientButNotActAsIt)
 {
+    if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr) {
+        GTEST_SKIP() << "Wine does not honour the impersonation level a pipe client asks for";
+    }
     ConnectedPipe pipe("identify");
     ASSERT_TRUE(pipe.IsOpen());
     const HANDLE server = pipe.Server();

@@ -8,6 +8,9 @@
 class CFixMessageArray;
 
 // Detection and loading
+// The main window's handle, given to the node when the program announces
+// and withdraws itself; 0 (the default) where there is none.
+void SetFixMainWindow(std::uintptr_t window);
 bool LoadFixLibraries();
 void UnloadFixLibraries();
 std::uint32_t GetFixVersion();          // major in the high 16 bits, minor in the low

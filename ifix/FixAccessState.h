@@ -18,6 +18,7 @@ struct CFixAccessState
     std::int16_t m_nQueueNumber = 0;         // 64 or 96; 0 for a named queue
     int m_nLastStatus = 0;
     std::string m_strLoadFailure;            // see GetFixLoadFailure
+    std::uintptr_t m_hMainWindow = 0; // handed to FixAnnounce and FixWithdraw
 
     // EDA.DLL and FIXTOOLS.DLL are bound on their first call after a
     // successful detection and released with VDBA.DLL.

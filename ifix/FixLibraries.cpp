@@ -9,8 +9,6 @@ namespace {
 constexpr const char *kApplicationName = "Quorvel";
 constexpr std::int32_t kAnnounceCode = 10;
 constexpr std::int32_t kStatusTextSize = 80;
-// There is no window handle to give the node on this platform.
-constexpr std::uintptr_t kMainWindowHandle = 0;
 
 void ReleaseBoundLibraries(CFixAccessState &state)
 {
@@ -30,6 +28,11 @@ void ReleaseBoundLibraries(CFixAccessState &state)
 }
 
 } // namespace
+
+void SetFixMainWindow(std::uintptr_t window)
+{
+    FixAccessState().m_hMainWindow = window;
+}
 
 bool LoadFixLibraries()
 {
@@ -55,7 +58,7 @@ bool LoadFixLibraries()
         SetAlarmQueue("Q1");
 
     if (FixAnnounceFn announce = BindFixAnnounce())
-        announce(kMainWindowHandle, kAnnounceCode, kApplicationName);
+        announce(state.m_hMainWindow, kAnnounceCode, kApplicationName);
     return true;
 }
 
@@ -65,7 +68,7 @@ void UnloadFixLibraries()
     if (state.m_hVdba == nullptr)
         return;
     if (FixWithdrawFn withdraw = BindFixWithdraw())
-        withdraw(kMainWindowHandle, kApplicationName);
+        withdraw(state.m_hMainWindow, kApplicationName);
     FreeSharedLibrary(state.m_hVdba);
     state.m_hVdba = nullptr;
     // A later detection binds anew, wherever the search then finds the libraries.

@@ -51,7 +51,9 @@ std::string GetPipeSocketPath(const std::string &pipeName);
 // a socket path that fits, the server has no room for another connection, or
 // the listening process belongs to a user other than this one or root (a
 // socket in a shared directory such as /tmp could have been put there by
-// anyone).
+// anyone). On Windows the same holds for the local server "." (its process
+// runs as this user or the system account), and every server may identify
+// the client but never act as it.
 PipeHandle OpenPipe(const std::string &pipeName);
 
 // Sends one message. False when the send failed or the server did not take
@@ -59,13 +61,26 @@ PipeHandle OpenPipe(const std::string &pipeName);
 // A server that went away makes this fail, never raises SIGPIPE.
 bool WritePipe(PipeHandle pipe, const void *data, std::size_t size, std::size_t &written);
 
-// Receives one message, cut to size bytes. False when the receive failed, the
-// server has gone, or no message arrived within kPipeReadTimeoutMs.
-// received: the bytes stored.
-bool ReadPipe(PipeHandle pipe, void *buffer, std::size_t size, std::size_t &received);
+// The most bytes of one message that are read and dropped where a message is
+// longer than its reader wants: a longer one is taken for a server that
+// floods the pipe, which is then of no further use.
+inline constexpr std::size_t kPipeMostDroppedBytes = 64 * 1024;
+
+enum class PipeRead
+{
+    Message, // a message arrived, cut to the room given
+    NoMessage, // none within kPipeReadTimeoutMs; the pipe can still be used
+    Broken, // the server has gone, the receive failed or the message was
+            // too long to drop (kPipeMostDroppedBytes): close the pipe
+};
+
+// Receives one message, cut to size bytes. received: the bytes stored.
+[[nodiscard]] PipeRead ReadPipe(PipeHandle pipe, void *buffer, std::size_t size,
+                                std::size_t &received);
 
 // Drops the messages that have arrived and not been read, so that the next
-// read gets the answer to the next request and not a late one.
-void DiscardPipeInput(PipeHandle pipe);
+// read gets the answer to the next request and not a late one. False when
+// the pipe can no longer be used (as PipeRead::Broken): close it.
+[[nodiscard]] bool DiscardPipeInput(PipeHandle pipe);
 
 void ClosePipe(PipeHandle pipe);

@@ -1,8 +1,10 @@
 #pragma once
 // A profile saved as UTF-16 (little-endian, starting with FF FE), as Windows
-// editors and the Windows profile functions keep it: read as text in the
-// process character set (UTF-8) and written back in UTF-16, so both sides
-// can still read the file.
+// editors and the Windows profile functions keep it: edited as UTF-8, so no
+// character of the file is lost, and written back in UTF-16, so both sides
+// can still read the file. Names and values go between UTF-8 and the
+// process character set (ProcessText.h), as GetPrivateProfileStringA and
+// WritePrivateProfileStringA convert them on Windows.
 #include <optional>
 #include <string>
 #include <string_view>

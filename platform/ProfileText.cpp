@@ -1,6 +1,7 @@
 #include "platform/ProfileText.h"
 
 #include "platform/AsciiCase.h"
+#include "platform/ProcessText.h"
 #include "platform/ProfileEncoding.h"
 
 #include <climits>
@@ -167,8 +168,13 @@ void EndLastLine(std::string &text)
 std::optional<std::string> FindProfileValue(std::string_view contents, std::string_view section,
                                             std::string_view key)
 {
-    if (const std::optional<std::string> text = DecodeUtf16Profile(contents))
-        return FindProfileValue(*text, section, key);
+    if (const std::optional<std::string> text = DecodeUtf16Profile(contents)) {
+        const std::optional<std::string> value =
+            FindProfileValue(*text, ProcessTextToUtf8(section), ProcessTextToUtf8(key));
+        if (!value)
+            return std::nullopt;
+        return Utf8ToProcessText(*value);
+    }
     LineCursor cursor(contents);
     LineSpan span{};
     bool inSection = false;
@@ -199,7 +205,8 @@ std::optional<std::string> SetProfileValue(std::string_view contents, std::strin
     // A UTF-16 file stays UTF-16: appending 8-bit lines would leave it
     // readable by neither side.
     if (const std::optional<std::string> text = DecodeUtf16Profile(contents)) {
-        const std::optional<std::string> updated = SetProfileValue(*text, section, key, value);
+        const std::optional<std::string> updated = SetProfileValue(
+            *text, ProcessTextToUtf8(section), ProcessTextToUtf8(key), ProcessTextToUtf8(value));
         if (!updated)
             return std::nullopt;
         return EncodeUtf16Profile(*updated);

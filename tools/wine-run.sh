@@ -11,5 +11,11 @@ prefix=$1
 shift
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bash "$here/wine-prefix.sh" start "$prefix"
-export WINEPREFIX=$prefix WINEDEBUG=-all TZ=UTC WINEDLLOVERRIDES="mscoree,mshtml="
+# UTC unless a test asks for another zone (QUORVEL_WINE_TZ).
+export WINEPREFIX=$prefix WINEDEBUG=-all TZ=${QUORVEL_WINE_TZ:-UTC} WINEDLLOVERRIDES="mscoree,mshtml="
+# The system's locale, and with it the ANSI code page, unless a test asks for
+# another one (QUORVEL_WINE_LANG).
+if [ -n "${QUORVEL_WINE_LANG:-}" ]; then
+  export LANG=$QUORVEL_WINE_LANG LC_ALL=$QUORVEL_WINE_LANG
+fi
 exec wine "$@"

@@ -79,15 +79,21 @@ std::uint32_t CTraceChannel::Connect()
 void CTraceChannel::PollServer()
 {
     // A reply that came after the last wait ended belongs to that poll.
-    DiscardPipeInput(m_hPipe);
     std::size_t written = 0;
-    if (!WritePipe(m_hPipe, &kPollRequest, 1, written)) {
+    if (!DiscardPipeInput(m_hPipe) || !WritePipe(m_hPipe, &kPollRequest, 1, written)) {
         ClosePipeHandle();
+        m_nServerState = 0;
         return;
     }
     unsigned char reply[8];
     std::size_t received = 0;
-    if (!ReadPipe(m_hPipe, reply, sizeof reply, received))
+    const PipeRead read = ReadPipe(m_hPipe, reply, sizeof reply, received);
+    // A late reply is dropped at the next poll; a broken pipe is a server gone.
+    if (read == PipeRead::Broken) {
+        ClosePipeHandle();
+        m_nServerState = 0;
+    }
+    if (read != PipeRead::Message)
         return;
     if (received >= 4)
         m_nServerState = ReadLittleEndian32(reply);

@@ -7,5 +7,5 @@
 bool FileExists(const std::string &name)
 {
     const std::optional<platform::FoundEntry> found = platform::FindFirstMatch(name);
-    return found && !found->isDirectory;
+    return found && !found->isPlainDirectory;
 }

@@ -1,5 +1,7 @@
 #include "util/PathHelpers.h"
 
+#include "platform/CharacterSteps.h"
+
 #include <cstddef>
 
 namespace {
@@ -10,26 +12,20 @@ constexpr char kNativeSeparator = '\\';
 constexpr char kNativeSeparator = '/';
 #endif
 
-bool IsPathSeparator(char c)
+constexpr char kSeparators[] = {'\\', kNativeSeparator, '\0'};
+
+// A last byte '\' may be the second byte of a double-byte character.
+bool EndsWithSeparator(const std::string &path)
 {
-    return c == '\\' || c == kNativeSeparator;
+    const std::size_t last = platform::FindLastAsciiOf(path, kSeparators);
+    return last != std::string::npos && last + 1 == path.size();
 }
 
-// Searching bytes from the end is exact for the ASCII characters looked for
-// here: in UTF-8 every byte of a multi-byte character is 0x80 or above.
-template <typename Predicate>
-std::size_t FindLast(const std::string &text, Predicate matches)
-{
-    for (std::size_t i = text.size(); i > 0; --i) {
-        if (matches(text[i - 1]))
-            return i - 1;
-    }
-    return std::string::npos;
-}
-
+// By characters, not bytes: the second byte of a double-byte character may
+// be a '\' (platform/CharacterSteps.h).
 std::size_t FindLastChar(const std::string &text, char wanted)
 {
-    return FindLast(text, [wanted](char c) { return c == wanted; });
+    return platform::FindLastAsciiOf(text, std::string_view(&wanted, 1));
 }
 
 } // namespace
@@ -37,7 +33,7 @@ std::size_t FindLastChar(const std::string &text, char wanted)
 std::string AppendToPath(const std::string &directory, const std::string &name)
 {
     std::string result = directory;
-    if (!result.empty() && !IsPathSeparator(result.back()))
+    if (!result.empty() && !EndsWithSeparator(result))
         result += kNativeSeparator;
     result += name;
     return result;
@@ -62,7 +58,7 @@ std::string GetPathDirectory(const char *path)
 
 std::string StripExtension(const std::string &path)
 {
-    const std::size_t separator = FindLast(path, IsPathSeparator);
+    const std::size_t separator = platform::FindLastAsciiOf(path, kSeparators);
     const std::size_t dot = FindLastChar(path, '.');
     if (dot != std::string::npos && (separator == std::string::npos || dot > separator))
         return path.substr(0, dot);

@@ -4,9 +4,9 @@
 // '\' always separates directories (the node's conventions use it); on Linux
 // '/' does too and is the separator that AppendToPath adds, so that
 // /opt/q/quorvel gets its profile /opt/q/quorvel.cfg. Paths are 8-bit strings
-// in the process character set (UTF-8): the byte of a separator or a dot
-// never occurs inside a multi-byte character, so searches from the end never
-// stop inside one.
+// in the process character set and are searched by its characters, so a
+// second byte 0x5C of a double-byte code page is no separator
+// (platform/CharacterSteps.h).
 #include <string>
 
 std::string AppendToPath(const std::string &directory, const std::string &name);

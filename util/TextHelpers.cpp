@@ -1,5 +1,6 @@
 #include "util/TextHelpers.h"
 
+#include "platform/ProcessText.h"
 #include "resources/StringTable.h"
 
 #include <cstddef>
@@ -92,13 +93,15 @@ std::string FormatString(const char *format, ...)
 
 std::string FormatResourceString(unsigned id, ...)
 {
-    const char *format = resources::FindString(id);
-    if (format == nullptr)
+    const char *text = resources::FindString(id);
+    if (text == nullptr)
         return {};
+    // The table is UTF-8; the program's texts are in the process character set.
+    const std::string format = platform::Utf8ToProcessText(text);
     std::string result;
     va_list args;
     va_start(args, id);
-    FormatInto(result, format, args);
+    FormatInto(result, format.c_str(), args);
     va_end(args);
     return result;
 }

@@ -2,6 +2,10 @@
 
 #include "ifix/FixAccess.h"
 
+void CFixNodeAccess::SetMainWindow(std::uintptr_t window)
+{
+    ::SetFixMainWindow(window);
+}
 bool CFixNodeAccess::LoadFixLibraries() { return ::LoadFixLibraries(); }
 void CFixNodeAccess::UnloadFixLibraries() { ::UnloadFixLibraries(); }
 std::string CFixNodeAccess::GetFixVersionText() { return ::GetFixVersionText(); }

@@ -2,9 +2,15 @@
 // The node access of the running program: the process-wide node access layer.
 #include "forwarding/NodeAccess.h"
 
+#include <cstdint>
+
 class CFixNodeAccess : public INodeAccess
 {
 public:
+    // The handle of the window the program announces itself with (see
+    // SetFixMainWindow); the front end gives it once the window exists.
+    void SetMainWindow(std::uintptr_t window);
+
     bool LoadFixLibraries() override;
     void UnloadFixLibraries() override;
     std::string GetFixVersionText() override;

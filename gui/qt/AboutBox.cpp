@@ -1,6 +1,7 @@
 #include "gui/qt/AboutBox.h"
 
 #include "gui/qt/ProgramIcon.h"
+#include "resources/ProgramMessages.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -26,7 +27,7 @@ QLabel *PlainLabel(const QString &text, QWidget *parent)
 
 CAboutBox::CAboutBox(const QString &programPath, const QString &second, QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Info über Quorvel"));
+    setWindowTitle(QString::fromUtf8(resources::kAboutCaption));
     const QIcon icon = LoadProgramIcon();
     setWindowIcon(icon);
 
@@ -40,10 +41,9 @@ CAboutBox::CAboutBox(const QString &programPath, const QString &second, QWidget 
     bold.setBold(true);
     title->setFont(bold);
     texts->addWidget(title);
-    texts->addWidget(PlainLabel(QStringLiteral("Verbindet einen iFIX- oder FIX32-Knoten mit dem "
-                                               "Alarmierungsserver Norvicaster."),
-                                this));
-    texts->addWidget(PlainLabel(QStringLiteral("Programmdatei: ") + programPath, this));
+    texts->addWidget(PlainLabel(QString::fromUtf8(resources::kAboutPurpose), this));
+    texts->addWidget(
+        PlainLabel(QString::fromUtf8(resources::kAboutProgramFile) + programPath, this));
     if (!second.isEmpty())
         texts->addWidget(PlainLabel(second, this));
 

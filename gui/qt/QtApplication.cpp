@@ -4,8 +4,10 @@
 #include "gui/qt/QtDialogHost.h"
 #include "gui/qt/SingleInstance.h"
 #include "gui/qt/TerminationSignals.h"
+#include "resources/ProgramMessages.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <cstdlib>
 
@@ -16,7 +18,18 @@ class CQtAppPlatform : public IAppPlatform
 public:
     bool HandOverToRunningCopy() override
     {
-        return m_instance.ClaimInstance() == CSingleInstance::Claim::HandedOver;
+        switch (m_instance.ClaimInstance()) {
+        case CSingleInstance::Claim::First:
+        case CSingleInstance::Claim::Unguarded:
+            return false;
+        case CSingleInstance::Claim::HandedOver:
+            return true;
+        case CSingleInstance::Claim::NotAnswering:
+            QMessageBox::warning(nullptr, QString::fromUtf8(resources::kRunningCopyCaption),
+                                 QString::fromUtf8(resources::kRunningCopyNotAnswering));
+            return true;
+        }
+        return false;
     }
 
     bool RunMainDialog(IDialogLogic &dialog, ShowCommand show) override
@@ -24,8 +37,8 @@ public:
         // Signals are delivered through the event loop, and the first loop
         // runs once the window is there.
         // The first close signal starts the orderly shut-down; the copy
-        // stops answering later starts at once, so they wait for it to end
-        // and take over. A second signal while that runs ends the process.
+        // stops answering later starts at once. A second signal while that
+        // runs ends the process.
         CTerminationSignals termination([this](int) {
             m_instance.StopAnswering();
             if (m_pHost != nullptr)

@@ -5,12 +5,9 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
-#include <QSysInfo>
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -25,9 +22,6 @@ constexpr int kConnectionTimeoutMs = 5000;
 // has passed altogether.
 constexpr int kHandOverMs = 5000;
 constexpr unsigned long kConnectRetryMs = 50;
-// Once the hand-over time is over, a start waits for a copy that holds the
-// lock without answering, looking again at this pace.
-constexpr unsigned long kWaitForEndMs = 200;
 constexpr int kLateRequestMs = 200;
 
 QString FileInDirectory(const QString &directory, const char *extension)
@@ -88,7 +82,6 @@ CSingleInstance::Claim CSingleInstance::ClaimInstance()
         return Claim::Unguarded;
     }
     const QDeadlineTimer patience(kHandOverMs);
-    bool toldWaiting = false;
     for (;;) {
         const int remaining =
             patience.hasExpired() ? kLateRequestMs : static_cast<int>(std::max<qint64>(1, patience.remainingTime()));
@@ -102,32 +95,14 @@ CSingleInstance::Claim CSingleInstance::ClaimInstance()
             QThread::msleep(kConnectRetryMs);
             continue;
         }
-        // The holder may take long to end (a server that does not answer its
-        // goodbye): wait for it as long as it lives, so that one copy runs
-        // afterwards. A holder that cannot be told apart from a live one is
-        // trusted to be one.
-        if (!LockHolderLives()) {
-            std::fprintf(stderr, "quorvel: another copy is running but does not answer\n");
-            return Claim::HandedOver;
-        }
-        if (!toldWaiting) {
-            std::fprintf(stderr, "quorvel: another copy is running but does not answer; waiting for it to end\n");
-            toldWaiting = true;
-        }
-        QThread::msleep(kWaitForEndMs);
+        // The holder lives (a dead one's lock is taken over above) but does
+        // not answer: it may hang in a call to the node, for as long as it
+        // lives. Waiting for it would keep this start silent as long; the
+        // user is told instead, and this start ends.
+        std::fprintf(stderr,
+                     "quorvel: another copy is running but does not answer; this start ends\n");
+        return Claim::NotAnswering;
     }
-}
-
-bool CSingleInstance::LockHolderLives() const
-{
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!m_pLock->getLockInfo(&pid, &host, &application) || pid <= 0)
-        return false;
-    if (!host.isEmpty() && host != QSysInfo::machineHostName())
-        return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 CSingleInstance::Claim CSingleInstance::BecomeFirst()

@@ -3,9 +3,9 @@
 // file and listens on a local socket, both in the user's runtime directory;
 // a later start finds the lock held, asks the first copy over the socket to
 // show, restore and raise its window, and ends. A lock left behind by a copy
-// that crashed belongs to a dead process and is taken over. A copy that is
-// ending stops answering; a start made meanwhile waits for as long as that
-// copy lives and then takes over.
+// that crashed belongs to a dead process and is taken over. A copy that
+// holds the lock and does not answer within a few seconds (it hangs, or it
+// is ending) is reported to the user, and the later start ends.
 //
 // The socket speaks one line each way:
 //   "SHOW"  -> the first copy brings its window forward; answer "OK"
@@ -30,6 +30,9 @@ public:
         HandedOver,
         // The runtime directory cannot hold the lock: run without the rule.
         Unguarded,
+        // A live copy holds the lock but did not answer within the hand-over
+        // time: this start tells the user and ends.
+        NotAnswering,
     };
 
     // directory: where the lock and the socket live (the runtime directory
@@ -44,8 +47,7 @@ public:
     void SetActivationHandler(std::function<void()> handler);
     // The window state reported to "STATE".
     void SetStateProvider(std::function<QString()> provider);
-    // This copy is ending: later starts get no answer from it and take over
-    // once its lock is free.
+    // This copy is ending: later starts get no answer from it.
     void StopAnswering();
 
     QString SocketPath() const;
@@ -60,8 +62,6 @@ public:
 
 private:
     Claim BecomeFirst();
-    // The process named in the lock file runs on this machine.
-    bool LockHolderLives() const;
     void ServeConnection(QLocalSocket *socket);
     QString Answer(const QString &request);
 

@@ -1,24 +1,53 @@
 #include "gui/win32/Win32AppPlatform.h"
 
 #include "gui/win32/Win32DialogHost.h"
+#include "platform/WideText.h"
 #include "resources/DialogTemplates.h"
+#include "resources/ProgramMessages.h"
 #include "resources/ResourceIds.h"
 
 #include <commctrl.h>
 #include <objbase.h>
 
-bool ActivateRunningCopy(const char *title)
+namespace {
+
+// Whoever started the program asked for no window (a hidden scheduled task,
+// say): that is a start with /HIDE.
+bool StartupAsksForNoWindow()
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    GetStartupInfoA(&startup);
+    return (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 && startup.wShowWindow == SW_HIDE;
+}
+
+} // namespace
+
+RunningCopy ActivateRunningCopy(const char *title)
 {
     const HWND window = FindWindowA(nullptr, title);
     if (window == nullptr)
-        return false;
+        return RunningCopy::None;
+    // Showing another program's window waits until its thread takes the
+    // message: a copy that hangs (in a call to the node, say) would hold
+    // this start for as long as it lives, without a word.
+    DWORD_PTR ignored = 0;
+    if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                            kRunningCopyAnswerMs, &ignored)
+        == 0)
+        return RunningCopy::NotAnswering;
     if (!IsWindowVisible(window))
         ShowWindow(window, SW_SHOW);
     if (IsIconic(window))
         ShowWindow(window, SW_RESTORE);
     BringWindowToTop(window);
     SetForegroundWindow(window);
-    return true;
+    return RunningCopy::Activated;
+}
+
+CWin32AppPlatform::CWin32AppPlatform(WindowCreated windowCreated)
+    : m_windowCreated(std::move(windowCreated))
+{
 }
 
 CWin32AppPlatform::~CWin32AppPlatform()
@@ -30,8 +59,18 @@ CWin32AppPlatform::~CWin32AppPlatform()
 bool CWin32AppPlatform::HandOverToRunningCopy()
 {
     const resources::CDialogTemplate *mainTemplate = resources::FindDialogTemplate(IDD_QUORVEL_DIALOG);
-    if (mainTemplate != nullptr && ActivateRunningCopy(mainTemplate->title.c_str()))
+    switch (mainTemplate != nullptr ? ActivateRunningCopy(mainTemplate->title.c_str())
+                                    : RunningCopy::None) {
+    case RunningCopy::None:
+        break;
+    case RunningCopy::Activated:
         return true;
+    case RunningCopy::NotAnswering:
+        MessageBoxW(nullptr, WideFromUtf8(resources::kRunningCopyNotAnswering).c_str(),
+                    WideFromUtf8(resources::kRunningCopyCaption).c_str(),
+                    MB_ICONWARNING | MB_OK | MB_SETFOREGROUND);
+        return true;
+    }
     m_bComInitialized = SUCCEEDED(CoInitialize(nullptr));
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
@@ -43,6 +82,10 @@ bool CWin32AppPlatform::RunMainDialog(IDialogLogic &dialog, ShowCommand show)
     CWin32DialogHost host(dialog, nullptr);
     if (!host.Create())
         return false;
+    if (m_windowCreated)
+        m_windowCreated(reinterpret_cast<std::uintptr_t>(host.Window()));
+    if (show == ShowCommand::Show && StartupAsksForNoWindow())
+        show = ShowCommand::Hide;
     // The way the system asked for the window to be shown (a shortcut set to
     // "minimised", say) counts unless the program was told to start hidden.
     if (show == ShowCommand::Show)

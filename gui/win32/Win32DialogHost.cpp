@@ -2,6 +2,7 @@
 
 #include "platform/WideText.h"
 #include "resources/DialogTemplates.h"
+#include "resources/ProgramMessages.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
 
@@ -580,8 +581,17 @@ int CWin32DialogHost::RunModal(IDialogLogic &child)
     return result;
 }
 
-bool CWin32DialogHost::ShowAbout(const std::string &, const std::string &)
+bool CWin32DialogHost::ShowAbout(const std::string &programPath, const std::string &second)
 {
-    // The about component is an outside one that this program does not bring.
-    return false;
+    if (m_bEnded || m_hWnd == nullptr)
+        return false;
+    // The same as the Linux build shows: name and version, purpose, program file.
+    std::wstring text = WideFromUtf8("Quorvel " QUORVEL_VERSION) + L"\n\n"
+        + WideFromUtf8(resources::kAboutPurpose) + L"\n\n"
+        + WideFromUtf8(resources::kAboutProgramFile) + WideFromAnsi(programPath);
+    if (!second.empty())
+        text += L"\n" + WideFromAnsi(second);
+    MessageBoxW(m_hWnd, text.c_str(), WideFromUtf8(resources::kAboutCaption).c_str(),
+                MB_ICONINFORMATION | MB_OK);
+    return true;
 }

@@ -11,6 +11,7 @@
 #include "server/com/ComPagingServerFactory.h"
 #include "util/PathHelpers.h"
 
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -34,6 +35,9 @@ public:
         : CQuorvelDlg(node, trace, serverFactory, GetProgramFilePath(), app.m_nStartDelay, app.m_bDebug)
     {
     }
+
+    // The node is told the window it announces the program with.
+    void SetWindowHandle(std::uintptr_t window) { node.SetMainWindow(window); }
 };
 
 // The application object exists before main runs, for the program's whole
@@ -48,17 +52,25 @@ int main(int argc, char **argv)
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (FindInformationOption(arguments)) {
         ConnectToParentConsole();
-        const std::optional<int> exitCode = AnswerInformationOption(
-            arguments, std::cout, std::cerr, QUORVEL_VERSION, ReplaceExtension(GetProgramFilePath(), "cfg"));
+        const std::optional<int> exitCode =
+            AnswerInformationOption(arguments, InformationSystem::Windows, std::cout, std::cerr,
+                                    QUORVEL_VERSION, ReplaceExtension(GetProgramFilePath(), "cfg"));
         std::cout.flush();
         return exitCode.value_or(0);
     }
     {
         // COM is left when the platform object goes, after the window.
-        CWin32AppPlatform platform;
-        theApp.InitInstance(arguments, platform, [](CQuorvelApp &app) -> std::unique_ptr<IDialogLogic> {
-            return std::make_unique<CProgramMainWindow>(app);
+        CProgramMainWindow *mainWindow = nullptr;
+        CWin32AppPlatform platform([&mainWindow](std::uintptr_t window) {
+            if (mainWindow != nullptr)
+                mainWindow->SetWindowHandle(window);
         });
+        theApp.InitInstance(arguments, platform,
+                            [&mainWindow](CQuorvelApp &app) -> std::unique_ptr<IDialogLogic> {
+                                auto window = std::make_unique<CProgramMainWindow>(app);
+                                mainWindow = window.get();
+                                return window;
+                            });
     }
     return theApp.ExitInstance();
 }

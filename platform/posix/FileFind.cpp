@@ -60,7 +60,7 @@ std::optional<FoundEntry> FindFirstMatch(const std::string &pattern)
         const std::optional<bool> isDirectory = IsDirectoryEntry(pattern);
         if (!isDirectory)
             return std::nullopt;
-        return FoundEntry{leaf, *isDirectory};
+        return FoundEntry{leaf, *isDirectory, *isDirectory};
     }
 
     std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
@@ -83,7 +83,7 @@ std::optional<FoundEntry> FindFirstMatch(const std::string &pattern)
     const std::optional<bool> isDirectory = IsDirectoryEntry(path);
     if (!isDirectory)
         return std::nullopt;
-    return FoundEntry{*first, *isDirectory};
+    return FoundEntry{*first, *isDirectory, *isDirectory};
 }
 
 } // namespace platform

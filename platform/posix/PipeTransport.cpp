@@ -161,35 +161,36 @@ bool WritePipe(PipeHandle pipe, const void *data, std::size_t size, std::size_t 
     }
 }
 
-bool ReadPipe(PipeHandle pipe, void *buffer, std::size_t size, std::size_t &received)
+PipeRead ReadPipe(PipeHandle pipe, void *buffer, std::size_t size, std::size_t &received)
 {
     received = 0;
     if (pipe == kNoPipe)
-        return false;
+        return PipeRead::Broken;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kPipeReadTimeoutMs);
     for (;;) {
+        // The kernel drops the rest of a message longer than the room.
         const ssize_t count = recv(pipe, buffer, size, MSG_DONTWAIT);
         if (count > 0) {
             received = static_cast<std::size_t>(count);
-            return true;
+            return PipeRead::Message;
         }
         if (count == 0) {
             // Both an empty message and the end of the connection read as 0.
-            return !PeerHasHungUp(pipe);
+            return PeerHasHungUp(pipe) ? PipeRead::Broken : PipeRead::Message;
         }
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return false;
+            return PipeRead::Broken;
         if (!WaitFor(pipe, POLLIN, deadline))
-            return false;
+            return PipeRead::NoMessage;
     }
 }
 
-void DiscardPipeInput(PipeHandle pipe)
+bool DiscardPipeInput(PipeHandle pipe)
 {
     if (pipe == kNoPipe)
-        return;
+        return false;
     // Bounded: a peer that never stops sending must not hold the caller.
     constexpr int kMostMessages = 64;
     char scrap[64];
@@ -197,12 +198,15 @@ void DiscardPipeInput(PipeHandle pipe)
         const ssize_t count = recv(pipe, scrap, sizeof scrap, MSG_DONTWAIT);
         if (count > 0)
             continue;
-        if (count == 0 && !PeerHasHungUp(pipe))
+        if (count == 0 && PeerHasHungUp(pipe))
+            return false;
+        if (count == 0)
             continue; // an empty message
-        if (count < 0 && errno == EINTR)
+        if (errno == EINTR)
             continue;
-        return;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
     }
+    return true;
 }
 
 void ClosePipe(PipeHandle pipe)

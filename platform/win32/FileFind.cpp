@@ -66,6 +66,12 @@ private:
     HANDLE m_h;
 };
 
+FoundEntry Entry(const std::string &name, DWORD attributes)
+{
+    return FoundEntry{name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                      attributes == FILE_ATTRIBUTE_DIRECTORY};
+}
+
 } // namespace
 
 std::optional<FoundEntry> FindFirstMatch(const std::string &pattern)
@@ -79,22 +85,19 @@ std::optional<FoundEntry> FindFirstMatch(const std::string &pattern)
         const DWORD attributes = GetFileAttributesA(pattern.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES)
             return std::nullopt;
-        return FoundEntry{leaf, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+        return Entry(leaf, attributes);
     }
 
     WIN32_FIND_DATAA data{};
     FindHandle find(FindFirstFileA(pattern.c_str(), &data));
     if (find.Get() == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    std::optional<FoundEntry> first;
     do {
         const std::string name = data.cFileName;
-        if (name == "." || name == ".." || !MatchesWildcard(leaf, name))
-            continue;
-        if (!first || name < first->name)
-            first = FoundEntry{name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+        if (name != "." && name != ".." && MatchesWildcard(leaf, name))
+            return Entry(name, data.dwFileAttributes);
     } while (FindNextFileA(find.Get(), &data));
-    return first;
+    return std::nullopt;
 }
 
 } // namespace platform

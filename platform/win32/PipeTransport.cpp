@@ -2,6 +2,8 @@
 
 #include "platform/PipeName.h"
 
+#include "PipeServerCheck.h"
+
 #include <windows.h>
 
 #include <string_view>
@@ -13,11 +15,14 @@
 namespace {
 
 constexpr char kPipeDirectory[] = "\\\\.\\pipe";
+constexpr char kLocalServer[] = ".";
 
-// The flags-and-attributes value the trace server's clients have always
-// opened the pipe with, plus overlapped I/O, without which no wait on the
-// pipe could be bounded.
-constexpr DWORD kClientFlags = 0x00020000 | FILE_FLAG_OVERLAPPED;
+// A trace server only needs to know who writes to it: it may identify the
+// client, never act as it (without SECURITY_SQOS_PRESENT the system lets a
+// server impersonate its client). Overlapped I/O, without which no wait on
+// the pipe could be bounded.
+constexpr DWORD kClientFlags =
+    SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION | FILE_FLAG_OVERLAPPED;
 
 class EventHandle
 {
@@ -74,16 +79,34 @@ Transfer RunBounded(HANDLE pipe, bool isWrite, void *buffer, DWORD size, DWORD t
     return Transfer::Done;
 }
 
+// A pipe whose server has gone fails a peek; one that only has nothing to
+// read yet does not.
+bool PipeIsOpen(HANDLE pipe)
+{
+    DWORD available = 0;
+    return PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) != 0;
+}
+
 // Reads and drops the rest of a message whose first part was read, so that
 // the next read starts with the next message, as a cut message does on Linux.
-void DropRestOfMessage(HANDLE pipe)
+// False when the message goes on past kPipeMostDroppedBytes or the pipe
+// failed: the pipe is then of no further use.
+bool DropRestOfMessage(HANDLE pipe)
 {
-    char scrap[256];
-    for (;;) {
+    char scrap[4096];
+    for (std::size_t dropped = 0; dropped < kPipeMostDroppedBytes;) {
         DWORD got = 0;
-        if (RunBounded(pipe, false, scrap, sizeof scrap, kPipeReadTimeoutMs, got) != Transfer::MoreData)
-            return;
+        switch (RunBounded(pipe, false, scrap, sizeof scrap, kPipeReadTimeoutMs, got)) {
+        case Transfer::Done:
+            return true;
+        case Transfer::MoreData:
+            dropped += sizeof scrap;
+            break;
+        case Transfer::Failed:
+            return false;
+        }
     }
+    return false;
 }
 
 } // namespace
@@ -110,7 +133,13 @@ PipeHandle OpenPipe(const std::string &pipeName)
                               nullptr);
     if (pipe == INVALID_HANDLE_VALUE)
         return kNoPipe;
-    if (GetFileType(pipe) != FILE_TYPE_PIPE) {
+    CPipeName parts;
+    SplitPipeName(pipeName, parts);
+    // A remote server is the site's choice; a local pipe may have been
+    // created by any user logged on to this machine.
+    if (GetFileType(pipe) != FILE_TYPE_PIPE
+        || (parts.strServer == kLocalServer
+            && !platform::win32::IsPipeServerOwnUserOrSystem(pipe))) {
         CloseHandle(pipe);
         return kNoPipe;
     }
@@ -133,41 +162,49 @@ bool WritePipe(PipeHandle pipe, const void *data, std::size_t size, std::size_t 
     return result == Transfer::Done;
 }
 
-bool ReadPipe(PipeHandle pipe, void *buffer, std::size_t size, std::size_t &received)
+PipeRead ReadPipe(PipeHandle pipe, void *buffer, std::size_t size, std::size_t &received)
 {
     received = 0;
     if (pipe == kNoPipe)
-        return false;
+        return PipeRead::Broken;
     const DWORD room = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
     DWORD done = 0;
-    const Transfer result = RunBounded(pipe, false, buffer, room, kPipeReadTimeoutMs, done);
-    if (result == Transfer::Failed)
-        return false;
-    if (result == Transfer::MoreData)
-        DropRestOfMessage(pipe);
+    switch (RunBounded(pipe, false, buffer, room, kPipeReadTimeoutMs, done)) {
+    case Transfer::Done:
+        break;
+    case Transfer::MoreData:
+        if (!DropRestOfMessage(pipe))
+            return PipeRead::Broken;
+        break;
+    case Transfer::Failed:
+        return PipeIsOpen(pipe) ? PipeRead::NoMessage : PipeRead::Broken;
+    }
     received = done;
-    return true;
+    return PipeRead::Message;
 }
 
-void DiscardPipeInput(PipeHandle pipe)
+bool DiscardPipeInput(PipeHandle pipe)
 {
     if (pipe == kNoPipe)
-        return;
+        return false;
     // Bounded: a peer that never stops sending must not hold the caller.
     constexpr int kMostMessages = 64;
     for (int message = 0; message < kMostMessages; ++message) {
         DWORD available = 0;
         DWORD leftInMessage = 0;
-        if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, &leftInMessage) || available == 0)
-            return;
+        if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, &leftInMessage))
+            return false;
+        if (available == 0)
+            return true;
         char scrap[64];
         DWORD got = 0;
         const Transfer result = RunBounded(pipe, false, scrap, sizeof scrap, 0, got);
         if (result == Transfer::Failed)
-            return;
-        if (result == Transfer::MoreData)
-            DropRestOfMessage(pipe);
+            return PipeIsOpen(pipe);
+        if (result == Transfer::MoreData && !DropRestOfMessage(pipe))
+            return false;
     }
+    return true;
 }
 
 void ClosePipe(PipeHandle pipe)

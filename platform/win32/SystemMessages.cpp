@@ -9,12 +9,16 @@ namespace platform {
 
 namespace {
 
+// Only a text in the user's language: with language 0 the system would fall
+// back to English, and the program's German table would never fill in.
+constexpr DWORD kUserLanguage = MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT);
+
 std::string FormatSystemText(DWORD code)
 {
     char *buffer = nullptr;
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<char *>(&buffer), 0, nullptr);
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, kUserLanguage, reinterpret_cast<char *>(&buffer), 0, nullptr);
     std::string text;
     if (length != 0 && buffer != nullptr)
         text.assign(buffer, length);

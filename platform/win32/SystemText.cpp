@@ -1,10 +1,12 @@
 #include "SystemText.h"
 
+#include "platform/CharacterSteps.h"
+
 namespace platform::win32 {
 
 std::size_t LastSeparator(const std::string &path)
 {
-    return path.find_last_of("\\/");
+    return FindLastAsciiOf(path, "\\/");
 }
 
 } // namespace platform::win32

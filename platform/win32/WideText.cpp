@@ -19,6 +19,20 @@ std::wstring Widen(UINT codePage, const std::string &text)
     return wide;
 }
 
+std::string Narrow(UINT codePage, const std::wstring &text)
+{
+    if (text.empty() || text.size() > INT_MAX)
+        return {};
+    const int length = static_cast<int>(text.size());
+    const int count =
+        WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    if (count <= 0)
+        return {};
+    std::string narrow(static_cast<std::size_t>(count), '\0');
+    WideCharToMultiByte(codePage, 0, text.data(), length, narrow.data(), count, nullptr, nullptr);
+    return narrow;
+}
+
 } // namespace
 
 std::wstring WideFromAnsi(const std::string &text)
@@ -33,15 +47,12 @@ std::wstring WideFromUtf8(const std::string &text)
 
 std::string AnsiFromWide(const std::wstring &text)
 {
-    if (text.empty() || text.size() > INT_MAX)
-        return {};
-    const int length = static_cast<int>(text.size());
-    const int count = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    if (count <= 0)
-        return {};
-    std::string ansi(static_cast<std::size_t>(count), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), length, ansi.data(), count, nullptr, nullptr);
-    return ansi;
+    return Narrow(CP_ACP, text);
+}
+
+std::string Utf8FromWide(const std::wstring &text)
+{
+    return Narrow(CP_UTF8, text);
 }
 
 std::string AnsiFromUtf8(const std::string &text)

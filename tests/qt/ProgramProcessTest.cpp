@@ -115,26 +115,24 @@ TEST_P(ProgramProcess, LockLeftByACrashIsTakenOver)
     EXPECT_EQ(next.state(), QProcess::Running);
 }
 
-TEST_P(ProgramProcess, CopyThatHoldsTheLockButDoesNotAnswerIsWaitedForThenTakenOver)
+TEST_P(ProgramProcess, CopyThatHoldsTheLockButDoesNotAnswerIsReportedAndTheStartEnds)
 {
     // This test process holds the lock and never listens, like a copy that
-    // is ending.
+    // hangs in a call to the node.
     QLockFile lock(CSingleInstance(m_runtime.path()).LockPath());
     ASSERT_TRUE(lock.tryLock(0));
     QProcess &second = Start({});
-    // Still one copy: it says it waits, and serves nobody while it does.
     QString errors;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         second.setReadChannel(QProcess::StandardError);
         errors += QString::fromUtf8(second.readAll());
-        return errors.contains(QLatin1String("waiting for it to end"));
+        return errors.contains(QLatin1String("does not answer; this start ends"));
     }, kTimeoutMs)) << errors.toStdString();
-    EXPECT_EQ(second.state(), QProcess::Running);
-    EXPECT_TRUE(State().isEmpty());
-
+    // It tells the user (a message box) and never becomes a copy itself,
+    // not even once the lock is free.
     lock.unlock();
-    ASSERT_TRUE(WaitUntilServing());
-    EXPECT_EQ(second.state(), QProcess::Running);
+    EXPECT_FALSE(QTest::qWaitFor([this] { return !State().isEmpty(); }, 2000));
+    EXPECT_FALSE(QFile::exists(m_runtime.filePath(QStringLiteral("program.cfg"))));
 }
 
 struct SignalRow

@@ -191,7 +191,7 @@ TEST_F(PipeOpenTest, ReadFailsOnceTheServerHasGone)
 
     char buffer[8];
     std::size_t received = 99;
-    EXPECT_FALSE(ReadPipe(pipe, buffer, sizeof buffer, received));
+    EXPECT_EQ(ReadPipe(pipe, buffer, sizeof buffer, received), PipeRead::Broken);
     EXPECT_EQ(received, 0u);
     std::size_t written = 99;
     EXPECT_FALSE(WritePipe(pipe, "\x02", 1, written));
@@ -211,11 +211,12 @@ TEST_F(PipeOpenTest, EachWriteIsOneMessage)
 
     char buffer[8];
     std::size_t received = 0;
-    ASSERT_TRUE(ReadPipe(pipe, buffer, sizeof buffer, received));
+    ASSERT_EQ(ReadPipe(pipe, buffer, sizeof buffer, received), PipeRead::Message);
     EXPECT_EQ(std::string(buffer, received), "r1") << "a read never joins two messages";
     server.Sync();
-    DiscardPipeInput(pipe);
-    EXPECT_FALSE(ReadPipe(pipe, buffer, sizeof buffer, received)) << "r2 was discarded";
+    EXPECT_TRUE(DiscardPipeInput(pipe));
+    EXPECT_EQ(ReadPipe(pipe, buffer, sizeof buffer, received), PipeRead::NoMessage)
+        << "r2 was discarded";
     ClosePipe(pipe);
 
     server.Sync();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 struct PathCase
@@ -134,3 +138,52 @@ const PathCase kReplaceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ReplaceExtensionTest, ::testing::ValuesIn(kReplaceCases), RowName);
 
 } // namespace
+
+#ifdef _WIN32
+// In a double-byte code page the second byte of a character may be 0x5C,
+// the byte of '\': "\x95\x5C" is one character in code page 932 (Shift-JIS).
+// The helpers step by characters there. The Windows lane runs these once
+// more with the Japanese code page (the case says so when it is not in
+// effect).
+struct DoubleBytePathRow
+{
+    const char *name;
+    const char *path;
+    const char *directory;
+    const char *withoutExtension;
+    const char *appended; // path + "quorvel.cfg"
+};
+
+const DoubleBytePathRow kDoubleBytePaths[] = {
+    {"SecondByteEndsTheName", "C:\\Q\\\x95\x5C", "C:\\Q", "C:\\Q\\\x95\x5C",
+     "C:\\Q\\\x95\x5C\\quorvel.cfg"},
+    {"SecondByteInsideTheName",
+     "C:\\\x95\x5C"
+     "a.exe",
+     "C:\\",
+     "C:\\\x95\x5C"
+     "a",
+     "C:\\\x95\x5C"
+     "a.exe\\quorvel.cfg"},
+    {"SecondByteInTheDirectory", "C:\\\x95\x5C\\b.c", "C:\\\x95\x5C", "C:\\\x95\x5C\\b",
+     "C:\\\x95\x5C\\b.c\\quorvel.cfg"},
+};
+
+class DoubleBytePathTest : public ::testing::TestWithParam<DoubleBytePathRow>
+{
+};
+
+TEST_P(DoubleBytePathTest, SeparatorsAreCharactersNotBytes)
+{
+    if (GetACP() != 932) {
+        GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+    }
+    const DoubleBytePathRow &row = GetParam();
+    EXPECT_EQ(GetPathDirectory(row.path), row.directory);
+    EXPECT_EQ(StripExtension(row.path), row.withoutExtension);
+    EXPECT_EQ(AppendToPath(row.path, "quorvel.cfg"), row.appended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DoubleBytePathTest, ::testing::ValuesIn(kDoubleBytePaths),
+                         [](const auto &info) { return std::string(info.param.name); });
+#endif

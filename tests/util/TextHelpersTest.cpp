@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cctype>
 #include <climits>
 #include <filesystem>
@@ -109,6 +113,22 @@ TEST(FormatTest, ResourceStringIsTheFormat)
 {
     EXPECT_EQ(FormatResourceString(IDS_START_COUNTDOWN, 5), "Start in 5 Sekunde(n)");
     EXPECT_EQ(FormatResourceString(IDS_SERVER_NOT_FOUND), "Norvicaster nicht gefunden");
+}
+
+// The table holds UTF-8; a text comes out in the process character set, the
+// ANSI code page on Windows (Windows-1252 in the test prefix), as every text
+// the window shows.
+TEST(FormatTest, ResourceStringIsInTheProcessCharacterSet)
+{
+#ifdef _WIN32
+    EXPECT_EQ(FormatResourceString(IDS_ABOUTBOX),
+              "&Info \xFC"
+              "ber Quorvel...");
+#else
+    EXPECT_EQ(FormatResourceString(IDS_ABOUTBOX),
+              "&Info \xC3\xBC"
+              "ber Quorvel...");
+#endif
 }
 
 TEST(FormatTest, UnknownResourceStringGivesEmptyText)
@@ -231,6 +251,49 @@ TEST_F(FileExistsTest, BracketsAreNotWildcards)
     EXPECT_FALSE(FileExists(m_dir.File("x[1].txt")));
     EXPECT_FALSE(FileExists(m_dir.File("x[12].*")));
 }
+
+#ifdef _WIN32
+// A directory counts as missing only while its attributes are exactly the
+// directory attribute; any further one makes it count as found.
+struct DirectoryAttributesRow
+{
+    const char *name;
+    DWORD extra;
+    bool found;
+};
+
+const DirectoryAttributesRow kDirectoryAttributes[] = {
+    {"Plain", 0, false},
+    {"ReadOnly", FILE_ATTRIBUTE_READONLY, true},
+    {"Hidden", FILE_ATTRIBUTE_HIDDEN, true},
+    {"Archive", FILE_ATTRIBUTE_ARCHIVE, true},
+};
+
+class DirectoryAttributesTest : public ::testing::TestWithParam<DirectoryAttributesRow>
+{
+};
+
+TEST_P(DirectoryAttributesTest, OnlyAPlainDirectoryIsMissing)
+{
+    const DirectoryAttributesRow &row = GetParam();
+    TempDirectory dir;
+    const std::string library = dir.File("EDA.DLL");
+    ASSERT_TRUE(CreateDirectoryA(library.c_str(), nullptr));
+    if (row.extra != 0) {
+        ASSERT_TRUE(SetFileAttributesA(library.c_str(), FILE_ATTRIBUTE_DIRECTORY | row.extra));
+    }
+    const DWORD attributes = GetFileAttributesA(library.c_str());
+    if (row.extra != 0 && (attributes & row.extra) == 0) {
+        GTEST_SKIP() << "the file system keeps no attribute " << row.extra << " on a directory";
+    }
+    EXPECT_EQ(FileExists(library), row.found);
+    EXPECT_EQ(FileExists(dir.File("*.DLL")), row.found);
+    SetFileAttributesA(library.c_str(), FILE_ATTRIBUTE_DIRECTORY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DirectoryAttributesTest, ::testing::ValuesIn(kDirectoryAttributes),
+                         [](const auto &info) { return std::string(info.param.name); });
+#endif
 
 TEST_F(FileExistsTest, FirstMatchByNameDecides)
 {

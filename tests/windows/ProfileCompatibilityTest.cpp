@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -19,9 +20,32 @@ struct ProfileRow
     std::string value;
 };
 
-std::string RowName(const ::testing::TestParamInfo<ProfileRow> &info)
+// A file the test starts empty, or as a UTF-16 file (just its byte order
+// mark): both writers then keep it UTF-16, and both readers give its texts
+// in the ANSI code page.
+enum class FileStart
 {
-    return info.param.name;
+    Empty,
+    Utf16,
+};
+
+using ProfileCase = std::tuple<ProfileRow, FileStart>;
+
+std::string CaseName(const ::testing::TestParamInfo<ProfileCase> &info)
+{
+    return std::string(std::get<0>(info.param).name)
+        + (std::get<1>(info.param) == FileStart::Utf16 ? "InUtf16" : "");
+}
+
+void StartFile(const std::string &path, FileStart start)
+{
+    if (start == FileStart::Utf16)
+        TempDirectory::WriteFile(path, "\xFF\xFE");
+}
+
+bool IsUtf16File(const std::string &path)
+{
+    return TempDirectory::ReadFile(path).rfind("\xFF\xFE", 0) == 0;
 }
 
 // The system's reader, with room for the longest value it reads.
@@ -46,14 +70,17 @@ const ProfileRow kRows[] = {
     {"Plain", "FIX", "QueueName", "AlarmUserQueue1"},
     {"BlanksInside", "Signing", "SignFixToNorv", "eins zwei  drei"},
     {"Empty", "VIGL", "TraceServer", ""},
-    {"AnsiUmlauts", "Texte", "Gruss", "Gr\xFC\xDF" "e aus M\xFCnchen"},
+    {"AnsiUmlauts", "Texte", "Gruss",
+     "Gr\xFC\xDF"
+     "e aus M\xFCnchen"},
+    {"ConditionText", "Filter", "ConditionText", "St\xF6rung \x80 \x96 \x9F"},
     {"Punctuation", "Areas", "TransferAreasAtoP", "A;B,C=D[1]"},
     {"NumberText", "Timing", "Delay", "-42"},
     {"MixedCaseNames", "MiXeD", "KeY", "value"},
     {"Long", "Long", "Value", std::string(30000, 'x')},
 };
 
-class ProfileWrittenByOursTest : public ::testing::TestWithParam<ProfileRow>
+class ProfileWrittenByOursTest : public ::testing::TestWithParam<ProfileCase>
 {
 };
 
@@ -61,7 +88,8 @@ TEST_P(ProfileWrittenByOursTest, ReadsTheSameThroughTheSystem)
 {
     TempDirectory dir;
     const std::string path = dir.File("quorvel.cfg");
-    const ProfileRow &row = GetParam();
+    const auto &[row, start] = GetParam();
+    StartFile(path, start);
     ASSERT_TRUE(platform::PrivateProfileWriteString("Other", "Before", "1", path));
     ASSERT_TRUE(platform::PrivateProfileWriteString(row.section, row.key, row.value, path));
     ASSERT_TRUE(platform::PrivateProfileWriteString("Other", "After", "2", path));
@@ -69,11 +97,15 @@ TEST_P(ProfileWrittenByOursTest, ReadsTheSameThroughTheSystem)
     EXPECT_EQ(ReadWithSystem(row.section, row.key, path), row.value);
     EXPECT_EQ(ReadWithSystem("Other", "Before", path), "1");
     EXPECT_EQ(ReadWithSystem("Other", "After", path), "2");
+    EXPECT_EQ(IsUtf16File(path), start == FileStart::Utf16);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ProfileWrittenByOursTest, ::testing::ValuesIn(kRows), RowName);
+INSTANTIATE_TEST_SUITE_P(Rows, ProfileWrittenByOursTest,
+                         ::testing::Combine(::testing::ValuesIn(kRows),
+                                            ::testing::Values(FileStart::Empty, FileStart::Utf16)),
+                         CaseName);
 
-class ProfileWrittenBySystemTest : public ::testing::TestWithParam<ProfileRow>
+class ProfileWrittenBySystemTest : public ::testing::TestWithParam<ProfileCase>
 {
 };
 
@@ -81,7 +113,8 @@ TEST_P(ProfileWrittenBySystemTest, ReadsTheSameThroughOurs)
 {
     TempDirectory dir;
     const std::string path = dir.File("quorvel.cfg");
-    const ProfileRow &row = GetParam();
+    const auto &[row, start] = GetParam();
+    StartFile(path, start);
     ASSERT_TRUE(WritePrivateProfileStringA("Other", "Before", "1", path.c_str()));
     ASSERT_TRUE(WritePrivateProfileStringA(row.section, row.key, row.value.c_str(), path.c_str()));
     ASSERT_TRUE(WritePrivateProfileStringA("Other", "After", "2", path.c_str()));
@@ -89,9 +122,13 @@ TEST_P(ProfileWrittenBySystemTest, ReadsTheSameThroughOurs)
     EXPECT_EQ(ReadWithOurs(row.section, row.key, path), row.value);
     EXPECT_EQ(ReadWithOurs("Other", "Before", path), "1");
     EXPECT_EQ(ReadWithOurs("Other", "After", path), "2");
+    EXPECT_EQ(IsUtf16File(path), start == FileStart::Utf16);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ProfileWrittenBySystemTest, ::testing::ValuesIn(kRows), RowName);
+INSTANTIATE_TEST_SUITE_P(Rows, ProfileWrittenBySystemTest,
+                         ::testing::Combine(::testing::ValuesIn(kRows),
+                                            ::testing::Values(FileStart::Empty, FileStart::Utf16)),
+                         CaseName);
 
 // Values of 32767 characters and more, in a file made directly: the
 // system's writer cannot make one under Wine, its reader reads them.

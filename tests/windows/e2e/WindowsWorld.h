@@ -83,6 +83,8 @@ public:
     std::string TraceLog() const { return ReadWholeFile(m_traceLog); }
     std::string ProgramLog() const { return ReadWholeFile(m_programLog); }
     std::string ServerLog() const { return ReadWholeFile(m_serverLog); }
+    // The calls the program made to the node's libraries, one a line.
+    std::string NodeCalls() const { return ReadWholeFile(m_dir + "\\node-calls.log"); }
     std::string Queue() const;
     // Every component's output, for a failing test's message.
     std::string Transcript() const;

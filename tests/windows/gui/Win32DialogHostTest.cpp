@@ -178,6 +178,37 @@ TEST_F(MainWindowHost, TimersTickWhileAMessageBoxIsOpenAndEndingClosesIt)
     EXPECT_FALSE(inBox);
 }
 
+TEST_F(MainWindowHost, TheAboutDisplayNamesVersionAndProgramFile)
+{
+    bool shown = false;
+    std::wstring text;
+    logic.m_onTimer = [&](int id) {
+        if (id == 5) {
+            host.KillTimer(5);
+            host.SetTimer(6, 50);
+            shown = host.ShowAbout("C:\\Programme\\Quorvel\\QUORVEL.EXE", "");
+            host.EndDialog(IDOK);
+            return;
+        }
+        const HWND box = FindWindowW(nullptr, L"Info \u00fcber Quorvel");
+        if (box == nullptr)
+            return;
+        for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t part[512] = {};
+            GetWindowTextW(child, part, 512);
+            text += part;
+        }
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    };
+    host.SetTimer(5, 10);
+    EXPECT_EQ(Run(5000), IDOK);
+    EXPECT_TRUE(shown);
+    EXPECT_NE(text.find(L"Quorvel " QUORVEL_WIDE_VERSION), std::wstring::npos);
+    EXPECT_NE(text.find(L"Programmdatei: C:\\Programme\\Quorvel\\QUORVEL.EXE"), std::wstring::npos);
+    EXPECT_NE(text.find(L"Norvicaster"), std::wstring::npos);
+}
+
 TEST_F(MainWindowHost, TheChildRunsModallyWhileTheOwnersTimersTick)
 {
     CRecordingLogic child(IDD_QUEUE_DIALOG);

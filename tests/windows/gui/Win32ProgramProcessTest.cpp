@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -19,11 +20,17 @@ struct CProcess
     PROCESS_INFORMATION info{};
     bool started = false;
 
-    explicit CProcess(const std::string &arguments, HANDLE output = nullptr)
+    // show: the window's show state asked for in the start-up information,
+    // or -1 for none.
+    explicit CProcess(const std::string &arguments, HANDLE output = nullptr, int show = -1)
     {
         std::string commandLine = "\"" + std::string(kProgram) + "\" " + arguments;
         STARTUPINFOA startup{};
         startup.cb = sizeof(startup);
+        if (show >= 0) {
+            startup.dwFlags |= STARTF_USESHOWWINDOW;
+            startup.wShowWindow = static_cast<WORD>(show);
+        }
         if (output != nullptr) {
             startup.dwFlags = STARTF_USESTDHANDLES;
             startup.hStdOutput = output;
@@ -114,6 +121,122 @@ TEST(ProgramProcess, ALaterStartShowsOrRestoresTheFirstCopyAndEnds)
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(first.WaitForExit(30000), 0u);
     EXPECT_EQ(FindWindowA(nullptr, "Quorvel"), nullptr);
+}
+
+// How the starter asks the window to be shown counts, as a shortcut's
+// "minimised" or a hidden scheduled task sets it; /HIDE is stronger.
+struct StartupShowRow
+{
+    const char *name;
+    const char *arguments;
+    int show;
+    bool visible;
+    bool iconic;
+};
+
+const StartupShowRow kStartupShows[] = {
+    {"Normal", "", SW_SHOWNORMAL, true, false},
+    {"Minimised", "", SW_SHOWMINNOACTIVE, true, true},
+    {"Hidden", "", SW_HIDE, false, false},
+    {"HiddenBySwitch", "/HIDE", SW_SHOWNORMAL, false, false},
+};
+
+class StartupShowTest : public ::testing::TestWithParam<StartupShowRow>
+{
+};
+
+TEST_P(StartupShowTest, TheWindowShowsAsTheStarterAsked)
+{
+    const StartupShowRow &row = GetParam();
+    CWindowTestLock lock;
+    ASSERT_EQ(FindWindowA(nullptr, "Quorvel"), nullptr) << "a copy of the program already runs";
+    CProcess program(row.arguments, nullptr, row.show);
+    ASSERT_TRUE(program.started);
+    const HWND window = WaitForWindow("Quorvel", 30000);
+    ASSERT_NE(window, nullptr);
+    // The window is shown once its queue first runs empty; by then it has
+    // run many times.
+    if (row.visible) {
+        EXPECT_TRUE(WaitUntilVisible(window, true, 10000));
+    } else {
+        Sleep(2000);
+    }
+    EXPECT_EQ(IsWindowVisible(window) != FALSE, row.visible);
+    EXPECT_EQ(IsIconic(window) != FALSE, row.iconic);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(30000), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StartupShowTest, ::testing::ValuesIn(kStartupShows),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A window titled like the program's whose thread takes no messages, as a
+// copy that hangs in a call to the node.
+class CHungCopyWindow
+{
+public:
+    CHungCopyWindow()
+        : m_hRelease(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+        , m_thread([this] {
+            m_hWnd = CreateWindowExA(0, "STATIC", "Quorvel", WS_POPUP, 0, 0, 100, 100, nullptr,
+                                     nullptr, nullptr, nullptr);
+            SetEvent(m_hReady);
+            WaitForSingleObject(m_hRelease, INFINITE);
+            if (m_hWnd != nullptr)
+                DestroyWindow(m_hWnd);
+        })
+    {
+        WaitForSingleObject(m_hReady, 10000);
+    }
+    ~CHungCopyWindow()
+    {
+        SetEvent(m_hRelease);
+        m_thread.join();
+        CloseHandle(m_hRelease);
+        CloseHandle(m_hReady);
+    }
+    CHungCopyWindow(const CHungCopyWindow &) = delete;
+    CHungCopyWindow &operator=(const CHungCopyWindow &) = delete;
+
+    HWND Window() const { return m_hWnd; }
+
+private:
+    HANDLE m_hReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE m_hRelease;
+    HWND m_hWnd = nullptr;
+    std::thread m_thread;
+};
+
+std::string WindowText(HWND window)
+{
+    char text[512] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+TEST(ProgramProcess, ALaterStartTellsThatARunningCopyDoesNotAnswerAndEnds)
+{
+    CWindowTestLock lock;
+    ASSERT_EQ(FindWindowA(nullptr, "Quorvel"), nullptr) << "a copy of the program already runs";
+    CHungCopyWindow hung;
+    ASSERT_NE(hung.Window(), nullptr);
+
+    CProcess second("");
+    ASSERT_TRUE(second.started);
+    // The note comes after a few seconds of no answer; it names the cause.
+    const HWND note = WaitForWindow("Quorvel: Programmstart", 30000);
+    ASSERT_NE(note, nullptr);
+    std::string text;
+    for (HWND child = GetWindow(note, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT))
+        text += WindowText(child) + "\n";
+    EXPECT_NE(text.find("antwortet aber nicht"), std::string::npos) << text;
+    EXPECT_EQ(second.WaitForExit(0), STILL_ACTIVE);
+
+    // Once the note is taken, this start ends without a window of its own.
+    PostMessageW(note, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(second.WaitForExit(30000), 0u);
+    EXPECT_EQ(FindWindowA(nullptr, "Quorvel"), hung.Window());
 }
 
 TEST(ProgramProcess, VersionIsAnsweredOnTheOutputWithoutAWindow)

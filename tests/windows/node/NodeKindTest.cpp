@@ -83,6 +83,8 @@ TEST_P(NodeKindTest, DetectsTheKindAndBindsEveryFunctionByOrdinal)
     m_store.Raise(fixsim::QueueRef::Parse(row.queue), item);
     m_store.SetStatusText(1234, "Pump room flooded");
 
+    // The program announces itself with its main window.
+    SetFixMainWindow(0x2A5F0);
     ASSERT_TRUE(LoadFixLibraries());
     EXPECT_EQ(GetFixVersionText(), row.versionText);
 
@@ -103,10 +105,10 @@ TEST_P(NodeKindTest, DetectsTheKindAndBindsEveryFunctionByOrdinal)
     UnloadFixLibraries();
 
     const std::vector<std::string> calls = ReadLines(m_scratch.File("calls.log"));
-    EXPECT_THAT(calls, Contains("FIXTOOLS.DLL FixAnnounce 0 10 Quorvel"));
+    EXPECT_THAT(calls, Contains("FIXTOOLS.DLL FixAnnounce 173552 10 Quorvel"));
     EXPECT_THAT(calls, Contains(row.takeCall));
     EXPECT_THAT(calls, Contains("EDA.DLL EdaWriteField SCADA1 T1 B_NALM 0 65535"));
-    EXPECT_THAT(calls, Contains("FIXTOOLS.DLL FixWithdraw 0 Quorvel"));
+    EXPECT_THAT(calls, Contains("FIXTOOLS.DLL FixWithdraw 173552 Quorvel"));
     EXPECT_THAT(calls, Contains("EDA.DLL unload"));
 }
 
@@ -121,6 +123,19 @@ TEST(NodeSearchTest, NoNodeOnThePathIsNoNode)
 {
     // The test program's own directory and the system hold no node DLLs.
     EXPECT_FALSE(LoadFixLibraries());
+}
+
+// Anybody may put DLLs of the node's names into the directory a program is
+// started in: the current directory is never searched.
+TEST(NodeSearchTest, DllsOnlyInTheCurrentDirectoryAreNoNode)
+{
+    char previous[MAX_PATH] = {};
+    ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, previous), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryA(NodeDir(NodeKind::Ifix).c_str()));
+    const bool found = LoadFixLibraries();
+    UnloadFixLibraries();
+    SetCurrentDirectoryA(previous);
+    EXPECT_FALSE(found);
 }
 
 } // namespace

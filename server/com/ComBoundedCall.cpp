@@ -77,10 +77,13 @@ void CComBoundedCall::Run()
     // Cannot fail for a new thread once the apartment exists; the work is
     // run all the same, so that it lets go of what it holds.
     const HRESULT entered = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    m_work();
-    int running = kRunning;
-    if (!m_phase.compare_exchange_strong(running, kReturned) && m_whenAbandoned)
-        m_whenAbandoned();
+    // A call given up before its thread got going is not made at all.
+    if (m_phase.load() == kRunning) {
+        m_work();
+        int running = kRunning;
+        if (!m_phase.compare_exchange_strong(running, kReturned) && m_whenAbandoned)
+            m_whenAbandoned();
+    }
     // What the call holds is let go of here, in the apartment.
     m_work = nullptr;
     m_whenAbandoned = nullptr;

@@ -29,8 +29,10 @@ class CComBoundedCall
 public:
     // Starts work on a new thread of the multi-threaded apartment. When the
     // caller gives up waiting, whenAbandoned runs on that thread after work
-    // (to undo what the call achieved late); otherwise it never runs. Null
-    // when no thread could be started: work then never runs.
+    // (to undo what the call achieved late); otherwise it never runs. Work
+    // given up before its thread got going does not run. Either way both
+    // are destroyed on that thread. Null when no thread could be started:
+    // work then never runs, and both are destroyed on this thread.
     static std::shared_ptr<CComBoundedCall> Start(std::function<void()> work,
                                                   std::function<void()> whenAbandoned);
 

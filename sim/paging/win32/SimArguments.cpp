@@ -56,18 +56,19 @@ bool ParseStatus(const std::string &text, unsigned long &status)
     return status != 0;
 }
 
+const struct
+{
+    const char *name;
+    SimStep step;
+} kSteps[] = {{"create", SimStep::Create},
+              {"advise", SimStep::Advise},
+              {"command", SimStep::Command},
+              {"unadvise", SimStep::Unadvise},
+              {"release", SimStep::Release}};
+
 bool ParseStep(const std::string &text, SimStep &step)
 {
-    const struct
-    {
-        const char *name;
-        SimStep step;
-    } steps[] = {{"create", SimStep::Create},
-                 {"advise", SimStep::Advise},
-                 {"command", SimStep::Command},
-                 {"unadvise", SimStep::Unadvise},
-                 {"release", SimStep::Release}};
-    for (const auto &entry : steps) {
+    for (const auto &entry : kSteps) {
         if (Lower(text) == entry.name) {
             step = entry.step;
             return true;
@@ -239,6 +240,15 @@ bool ParseSimArguments(const std::vector<std::string> &arguments, SimArguments &
     }
     error = "unknown command '" + command + "'";
     return false;
+}
+
+std::string SimStepName(SimStep step)
+{
+    for (const auto &entry : kSteps) {
+        if (entry.step == step)
+            return entry.name;
+    }
+    return "call";
 }
 
 bool IsControlAction(SimAction action)

@@ -57,6 +57,9 @@ inline constexpr unsigned kMaxDelayMs = 600000;
 // serving. False with a message in error when they make no sense.
 bool ParseSimArguments(const std::vector<std::string> &arguments, SimArguments &options, std::string &error);
 
+// "command", "advise", ...
+std::string SimStepName(SimStep step);
+
 // Whether the action is carried out by the running server.
 bool IsControlAction(SimAction action);
 

@@ -65,23 +65,6 @@ bool IsClientGone(HRESULT hr)
 
 } // namespace
 
-std::string SimStepName(SimStep step)
-{
-    switch (step) {
-    case SimStep::Create:
-        return "create";
-    case SimStep::Advise:
-        return "advise";
-    case SimStep::Command:
-        return "command";
-    case SimStep::Unadvise:
-        return "unadvise";
-    case SimStep::Release:
-        return "release";
-    }
-    return "call";
-}
-
 CSimService::CSimService(SimSettings settings, std::FILE *logFile)
     : m_settings(settings), m_pLogFile(logFile), m_hWake(CreateEventW(nullptr, FALSE, FALSE, kSimWakeEventName))
 {

@@ -19,8 +19,6 @@ struct SimSettings
     unsigned long nFailStatus = 0;  // 0: E_FAIL
 };
 
-// "command", "advise", ...
-std::string SimStepName(SimStep step);
 
 class CSimService
 {

@@ -50,7 +50,8 @@ bool ParseStatus(const std::string &text, unsigned long &status)
 {
     if (text.size() != 10 || (text.compare(0, 2, "0x") != 0 && text.compare(0, 2, "0X") != 0))
         return false;
-    if (!std::all_of(text.begin() + 2, text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; }))
+    if (!std::all_of(text.begin() + 2, text.end(),
+                     [](unsigned char c) { return std::isxdigit(c) != 0; }))
         return false;
     status = std::strtoul(text.c_str() + 2, nullptr, 16);
     return status != 0;
@@ -206,7 +207,8 @@ bool ParseSimArguments(const std::vector<std::string> &arguments, SimArguments &
         if (!ParseDelay(arguments[1], options.nHangMs, error))
             return false;
         if (arguments.size() == 3 && !ParseStep(arguments[2], options.hangStep)) {
-            error = "hang can hang in create, advise, command, unadvise or release, not '" + arguments[2] + "'";
+            error = "hang can hang in create, advise, command, unadvise or release, not '"
+                + arguments[2] + "'";
             return false;
         }
         return true;
@@ -291,9 +293,7 @@ std::string SimUsage()
           "  /UnregServer    remove all of that again\n"
           "\n"
           "Serving:\n"
-        + simcore::kServeOptions
-        + "\n"
-        + simcore::kControlCommands
+        + simcore::kServeOptions + "\n" + simcore::kControlCommands
         + "  fail 0xSTATUS  make every command fail with that status, such as\n"
           "                  0x800706BE (the call failed on its way)\n"
           "  hang MS [CALL]  the next call of that kind (command if none is named)\n"
@@ -304,7 +304,5 @@ std::string SimUsage()
           "\n"
           "Environment (read by the server when it starts; COM hands it the\n"
           "environment of the client that started it):\n"
-        + simcore::kServeEnvironment
-        + "\n"
-        + simcore::kExitStatus;
+        + simcore::kServeEnvironment + "\n" + simcore::kExitStatus;
 }

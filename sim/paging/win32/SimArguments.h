@@ -7,7 +7,7 @@
 enum class SimAction
 {
     Serve,
-    Embedding,    // started by COM for a client
+    Embedding, // started by COM for a client
     RegServer,
     UnregServer,
     Help,
@@ -16,7 +16,7 @@ enum class SimAction
     Fail,
     Delay,
     Hang,
-    Wake,         // carried out by this process, not by the server
+    Wake, // carried out by this process, not by the server
     Calls,
     Commands,
     Sinks,

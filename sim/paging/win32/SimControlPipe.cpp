@@ -170,8 +170,8 @@ void CSimControlServer::Carry(CSimService &service, const std::vector<std::strin
         break;
     case SimAction::Hang:
         service.SetHang(options.hangStep, options.nHangMs);
-        out = "the next " + SimStepName(options.hangStep) + " sleeps " + std::to_string(options.nHangMs)
-            + " ms without pumping messages";
+        out = "the next " + SimStepName(options.hangStep) + " sleeps "
+            + std::to_string(options.nHangMs) + " ms without pumping messages";
         break;
     case SimAction::Delay:
         service.SetDelay(options.nDelayMs);

@@ -66,7 +66,9 @@ bool IsClientGone(HRESULT hr)
 } // namespace
 
 CSimService::CSimService(SimSettings settings, std::FILE *logFile)
-    : m_settings(settings), m_pLogFile(logFile), m_hWake(CreateEventW(nullptr, FALSE, FALSE, kSimWakeEventName))
+    : m_settings(settings)
+    , m_pLogFile(logFile)
+    , m_hWake(CreateEventW(nullptr, FALSE, FALSE, kSimWakeEventName))
 {
 }
 
@@ -93,8 +95,10 @@ HRESULT CSimService::Command(const std::string &text)
     m_commands.push_back(text);
     HRESULT result = S_OK;
     if (m_settings.bFail) {
-        result = m_settings.nFailStatus != 0 ? static_cast<HRESULT>(m_settings.nFailStatus) : E_FAIL;
-        Line("failed on request" + (m_settings.nFailStatus != 0 ? " with " + Hex(result) : std::string()) + ": "
+        result =
+            m_settings.nFailStatus != 0 ? static_cast<HRESULT>(m_settings.nFailStatus) : E_FAIL;
+        Line("failed on request"
+             + (m_settings.nFailStatus != 0 ? " with " + Hex(result) : std::string()) + ": "
              + EscapeForLog(text));
     } else {
         const SimCommand command = ParseSimCommand(text);
@@ -141,7 +145,8 @@ void CSimService::HangIfAsked(SimStep step)
     if (!m_bHangDue || m_hangStep != step)
         return;
     m_bHangDue = false;
-    Line(SimStepName(step) + ": hanging for " + std::to_string(m_nHangMs) + " ms without pumping messages");
+    Line(SimStepName(step) + ": hanging for " + std::to_string(m_nHangMs)
+         + " ms without pumping messages");
     if (m_hWake != nullptr) {
         // A wake-up left from before is not for this hang.
         ResetEvent(m_hWake);
@@ -157,7 +162,8 @@ void CSimService::SetHang(SimStep step, unsigned milliseconds)
     m_bHangDue = true;
     m_hangStep = step;
     m_nHangMs = milliseconds;
-    Line("mode: the next " + SimStepName(step) + " hangs for " + std::to_string(milliseconds) + " ms");
+    Line("mode: the next " + SimStepName(step) + " hangs for " + std::to_string(milliseconds)
+         + " ms");
 }
 
 void CSimService::WaitPumping(unsigned milliseconds)
@@ -171,9 +177,10 @@ void CSimService::WaitPumping(unsigned milliseconds)
         const ULONGLONG now = GetTickCount64();
         if (now >= end)
             return;
-        if (MsgWaitForMultipleObjectsEx(handles, &m_hWake, static_cast<DWORD>(end - now), QS_ALLINPUT,
-                                        MWMO_INPUTAVAILABLE)
-            == WAIT_OBJECT_0 && handles == 1)
+        if (MsgWaitForMultipleObjectsEx(handles, &m_hWake, static_cast<DWORD>(end - now),
+                                        QS_ALLINPUT, MWMO_INPUTAVAILABLE)
+                == WAIT_OBJECT_0
+            && handles == 1)
             return;
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -340,7 +347,8 @@ void CSimService::SetFail(bool fail, unsigned long status)
 {
     m_settings.bFail = fail;
     m_settings.nFailStatus = fail ? status : 0;
-    Line(fail ? "mode: every command fails" + (status != 0 ? " with " + Hex(static_cast<HRESULT>(status)) : "")
+    Line(fail ? "mode: every command fails"
+                 + (status != 0 ? " with " + Hex(static_cast<HRESULT>(status)) : "")
               : "mode: commands succeed");
 }
 

@@ -16,9 +16,8 @@ struct SimSettings
 {
     bool bFail = false;
     unsigned nDelayMs = 0;
-    unsigned long nFailStatus = 0;  // 0: E_FAIL
+    unsigned long nFailStatus = 0; // 0: E_FAIL
 };
-
 
 class CSimService
 {

@@ -27,9 +27,9 @@ enum class Step
 struct HangRow
 {
     const char *name;
-    std::vector<std::string> simWords;  // how the server is made to hang
+    std::vector<std::string> simWords; // how the server is made to hang
     Step step;
-    const char *logLine;  // what the server logs as it starts to hang
+    const char *logLine; // what the server logs as it starts to hang
 };
 using named_rows::PrintTo;
 
@@ -53,7 +53,8 @@ protected:
         ComServerTest::TearDown();
     }
 
-    CComPagingServerFactory m_factory{DefaultNorvicasterIds(), ComServerTimeouts{kLimitMs, kLimitMs / 2}};
+    CComPagingServerFactory m_factory{DefaultNorvicasterIds(),
+                                      ComServerTimeouts{kLimitMs, kLimitMs / 2}};
 };
 
 TEST_P(ComHangingServerTest, TheCallReturnsWithinTheLimit)
@@ -78,7 +79,8 @@ TEST_P(ComHangingServerTest, TheCallReturnsWithinTheLimit)
         hr = m_pServer->Advise(&sink, &cookie);
         break;
     case Step::Command:
-        hr = CommandError(*m_pServer, "[send2(\"Halle 1\",\"Kessel\",\"\",3,\"Quorvel\",\"SCADA1|T1\",)]")
+        hr = CommandError(*m_pServer,
+                          "[send2(\"Halle 1\",\"Kessel\",\"\",3,\"Quorvel\",\"SCADA1|T1\",)]")
                  .value_or(S_OK);
         break;
     case Step::Unadvise:
@@ -112,12 +114,14 @@ TEST_P(ComHangingServerTest, TheCallReturnsWithinTheLimit)
     EXPECT_EQ(LogLines(m_strLog, row.logLine).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ComHangingServerTest, ::testing::ValuesIn(kHangRows), named_rows::RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, ComHangingServerTest, ::testing::ValuesIn(kHangRows),
+                         named_rows::RowName());
 
 // Once the server is past its hang, the link works again.
 TEST_F(ComServerTest, AfterAHangTheNextCommandsGoThrough)
 {
-    CComPagingServerFactory factory(DefaultNorvicasterIds(), ComServerTimeouts{kLimitMs, kLimitMs / 2});
+    CComPagingServerFactory factory(DefaultNorvicasterIds(),
+                                    ComServerTimeouts{kLimitMs, kLimitMs / 2});
     ASSERT_EQ(factory.Create(m_pServer), S_OK);
     RecordingSink sink;
     std::uint32_t cookie = 0;
@@ -181,12 +185,14 @@ TEST_P(ComCommandFailureTest, OnlyACommandThatDidNotRunIsReportedAsOneToSendAgai
         m_pServer->Command("[SignCid(SCADA1|T1)]");
         ADD_FAILURE() << "the command did not fail";
     } catch (const CComError &error) {
-        EXPECT_EQ(static_cast<unsigned long>(error.Error()), static_cast<unsigned long>(row.expected));
+        EXPECT_EQ(static_cast<unsigned long>(error.Error()),
+                  static_cast<unsigned long>(row.expected));
         // The system's own status is in the text either way.
         EXPECT_NE(std::string(error.what()).find(row.status), std::string::npos) << error.what();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ComCommandFailureTest, ::testing::ValuesIn(kFailureRows), named_rows::RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, ComCommandFailureTest, ::testing::ValuesIn(kFailureRows),
+                         named_rows::RowName());
 
 } // namespace

@@ -3,11 +3,12 @@
 // (dispatch id 1) on it, and it passes the text, in the ANSI code page, to
 // the program's sink on the calling thread (the user-interface thread).
 //
-// Its life is its owner's, not its reference count's. The connection holds
-// no lasting reference on it (the reference Advise adds is given back at
-// once), so a count that fell to zero must not free it: the owner frees it
-// only after cutting it off from every remote caller (CoDisconnectObject)
-// and only when no call is running inside it.
+// Its life is its owner's, not its reference count's. The server reaches it
+// through references COM keeps for its remote callers, whose count says
+// nothing about whether a call can still come in, so a count that fell to
+// zero must not free it: the owner frees it only after cutting it off from
+// every remote caller (CoDisconnectObject) and only when no call is running
+// inside it.
 #include "server/PagingServer.h"
 
 #include <windows.h>

@@ -1,7 +1,6 @@
 #include "server/com/ComPagingServer.h"
 
 #include "server/com/BstrText.h"
-#include "server/com/CommandWaitFilter.h"
 #include "server/com/NorvicasterServer.h"
 
 #include <cstdio>
@@ -11,16 +10,81 @@ namespace {
 
 std::string Describe(const char *what, HRESULT hr)
 {
-    char text[80];
+    char text[120];
     std::snprintf(text, sizeof text, "%s: 0x%08lX", what, static_cast<unsigned long>(hr));
     return text;
 }
+
+// The server went while a call was out: it may have carried the call out.
+bool IsServerGoneDuringTheCall(HRESULT hr)
+{
+    switch (static_cast<std::uint32_t>(hr)) {
+    case 0x80010007u: // RPC_E_SERVER_DIED
+    case 0x800706BEu: // RPC_S_CALL_FAILED
+        return true;
+    default:
+        return false;
+    }
+}
+
+HRESULT FindEventConnectionPoint(INorvicasterServer *server, const IID &eventIid,
+                                 IConnectionPoint **point)
+{
+    *point = nullptr;
+    IConnectionPointContainer *container = nullptr;
+    HRESULT hr = server->QueryInterface(IID_IConnectionPointContainer,
+                                        reinterpret_cast<void **>(&container));
+    if (FAILED(hr))
+        return hr;
+    hr = container->FindConnectionPoint(eventIid, point);
+    container->Release();
+    return hr;
+}
+
+// A sink marshalled on the window's thread for one call from another
+// apartment: through it the server's calls come back to the window's thread.
+// Marshalled data nobody took is given back.
+class MarshalledSink
+{
+public:
+    explicit MarshalledSink(IDispatch *sink)
+    {
+        m_hr = CoMarshalInterThreadInterfaceInStream(IID_IDispatch, sink, &m_pStream);
+    }
+    ~MarshalledSink()
+    {
+        if (m_pStream == nullptr)
+            return;
+        CoReleaseMarshalData(m_pStream);
+        m_pStream->Release();
+    }
+    MarshalledSink(const MarshalledSink &) = delete;
+    MarshalledSink &operator=(const MarshalledSink &) = delete;
+
+    HRESULT Status() const { return m_hr; }
+    // The sink, for the calling thread's apartment; once.
+    HRESULT Take(IDispatch **sink)
+    {
+        *sink = nullptr;
+        if (m_pStream == nullptr)
+            return E_UNEXPECTED;
+        IStream *stream = std::exchange(m_pStream, nullptr);
+        return CoGetInterfaceAndReleaseStream(stream, IID_IDispatch,
+                                              reinterpret_cast<void **>(sink));
+    }
+
+private:
+    IStream *m_pStream = nullptr;
+    HRESULT m_hr;
+};
 
 } // namespace
 
 CComPagingServer::CComPagingServer(INorvicasterServer *server, const IID &eventIid,
                                    const ComServerTimeouts &timeouts)
-    : m_pServer(server), m_eventIid(eventIid), m_timeouts(timeouts)
+    : m_pServer(server, [](INorvicasterServer *object) { object->Release(); })
+    , m_eventIid(eventIid)
+    , m_timeouts(timeouts)
 {
 }
 
@@ -35,22 +99,28 @@ CComPagingServer::~CComPagingServer()
             (void)sink.release();
     }
     m_retired.clear();
-    if (m_pServer != nullptr) {
-        // Letting go is a call to the server too.
-        CCommandWaitFilter wait(WaitLimit());
-        m_pServer->Release();
+    // Letting go is a call to the server too; it is made, like the others,
+    // in the apartment the server was obtained in, and also while a call
+    // given up still hangs (that call holds the server as well and lets go
+    // of it when it ends). Should no thread start, the reference is kept:
+    // it may not be let go of on this thread.
+    auto box = std::make_shared<ServerPtr>(std::move(m_pServer));
+    const std::shared_ptr<CComBoundedCall> release =
+        CComBoundedCall::Start([box] { box->reset(); }, {});
+    if (release == nullptr) {
+        (void)new ServerPtr(std::move(*box));
+        return;
     }
+    release->Wait(WaitLimit());
 }
 
-bool CComPagingServer::IsServerGone(HRESULT hr)
+bool CComPagingServer::IsServerGoneBeforeTheCall(HRESULT hr)
 {
     switch (static_cast<std::uint32_t>(hr)) {
-    case 0x80010108u:  // RPC_E_DISCONNECTED
-    case 0x80010007u:  // RPC_E_SERVER_DIED
+    case 0x80010108u: // RPC_E_DISCONNECTED
     case 0x80010012u:  // RPC_E_SERVER_DIED_DNE
     case 0x800401FDu:  // CO_E_OBJNOTCONNECTED
-    case 0x800706BAu:  // RPC_S_SERVER_UNAVAILABLE
-    case 0x800706BEu:  // RPC_S_CALL_FAILED
+    case 0x800706BAu: // RPC_S_SERVER_UNAVAILABLE
     case 0x800706BFu:  // RPC_S_CALL_FAILED_DNE
         return true;
     default:
@@ -61,40 +131,30 @@ bool CComPagingServer::IsServerGone(HRESULT hr)
 std::string CComPagingServer::Command(const std::string &text)
 {
     PurgeRetiredSinks();
-    BSTR command = BstrFromAnsi(text);
+    std::shared_ptr<OLECHAR> command(BstrFromAnsi(text), SysFreeString);
     if (command == nullptr)
         throw CComError(E_OUTOFMEMORY, "Command: no memory for the text");
-    BSTR reply = nullptr;
-    HRESULT hr = S_OK;
-    {
-        CCommandWaitFilter wait(WaitLimit());
+    auto outcome = std::make_shared<HRESULT>(E_FAIL);
+    HRESULT hr = CallWithinLimit([server = m_pServer, command, outcome] {
+        BSTR reply = nullptr;
         // Early-bound: the first method after IDispatch's, through the table.
-        hr = m_pServer->Command(command, &reply);
-        if (hr == RPC_E_CALL_CANCELED && wait.Cancelled())
-            m_bUnresponsive = true;
-        else if (SUCCEEDED(hr))
-            m_bUnresponsive = false;
-    }
-    SysFreeString(command);
-    SysFreeString(reply);  // never used
+        *outcome = server->Command(command.get(), &reply);
+        SysFreeString(reply); // never used
+    });
+    if (SUCCEEDED(hr))
+        hr = *outcome;
     if (FAILED(hr)) {
-        if (IsServerGone(hr))
+        if (IsServerGoneBeforeTheCall(hr))
             throw CComError(RPC_E_DISCONNECTED, Describe("Command: the server has gone", hr));
+        if (IsServerGoneDuringTheCall(hr))
+            throw CComError(
+                hr,
+                Describe("Command: the server went while it had the command, which may have "
+                         "been carried out; it is not sent again",
+                         hr));
         throw CComError(hr, Describe("Command failed", hr));
     }
     return {};
-}
-
-HRESULT CComPagingServer::FindEventConnectionPoint(IConnectionPoint **point)
-{
-    *point = nullptr;
-    IConnectionPointContainer *container = nullptr;
-    HRESULT hr = m_pServer->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&container));
-    if (FAILED(hr))
-        return hr;
-    hr = container->FindConnectionPoint(m_eventIid, point);
-    container->Release();
-    return hr;
 }
 
 HRESULT CComPagingServer::Advise(IServerEvents *sink, std::uint32_t *cookie)
@@ -103,25 +163,47 @@ HRESULT CComPagingServer::Advise(IServerEvents *sink, std::uint32_t *cookie)
     if (sink == nullptr || cookie == nullptr)
         return E_POINTER;
     SinkPtr object(new CComEventSink(sink, m_eventIid));
-    DWORD value = 0;
-    HRESULT hr = S_OK;
+    auto marshalled = std::make_shared<MarshalledSink>(static_cast<IDispatch *>(object.get()));
+    HRESULT hr = marshalled->Status();
+    struct Outcome
     {
-        // A hung server holds the caller no longer than a command.
-        CCommandWaitFilter wait(WaitLimit());
-        IConnectionPoint *point = nullptr;
-        hr = FindEventConnectionPoint(&point);
-        if (SUCCEEDED(hr)) {
-            hr = point->Advise(static_cast<IDispatch *>(object.get()), &value);
-            point->Release();
-        }
+        HRESULT hr = E_FAIL;
+        DWORD cookie = 0;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    if (SUCCEEDED(hr)) {
+        hr = CallWithinLimit(
+            [server = m_pServer, eventIid = m_eventIid, marshalled, outcome] {
+                IDispatch *proxy = nullptr;
+                outcome->hr = marshalled->Take(&proxy);
+                if (FAILED(outcome->hr))
+                    return;
+                IConnectionPoint *point = nullptr;
+                outcome->hr = FindEventConnectionPoint(server.get(), eventIid, &point);
+                if (SUCCEEDED(outcome->hr)) {
+                    outcome->hr = point->Advise(proxy, &outcome->cookie);
+                    point->Release();
+                }
+                proxy->Release();
+            },
+            // Advised after all, too late: nobody could revoke it.
+            [server = m_pServer, eventIid = m_eventIid, outcome] {
+                IConnectionPoint *point = nullptr;
+                if (SUCCEEDED(outcome->hr)
+                    && SUCCEEDED(FindEventConnectionPoint(server.get(), eventIid, &point))) {
+                    point->Unadvise(outcome->cookie);
+                    point->Release();
+                }
+            });
     }
+    if (SUCCEEDED(hr))
+        hr = outcome->hr;
+    marshalled.reset();
     if (FAILED(hr)) {
         Retire(std::move(object));
         return hr;
     }
-    // The connection keeps no lasting reference on the sink: the one Advise
-    // added is given back. The sink's life is this object's to end.
-    object->Release();
+    const DWORD value = outcome->cookie;
     auto existing = m_sinks.find(value);
     if (existing != m_sinks.end()) {
         // The server handed out a cookie twice; the older sink can no
@@ -143,22 +225,43 @@ HRESULT CComPagingServer::Unadvise(std::uint32_t cookie)
     SinkPtr sink = std::move(found->second);
     m_sinks.erase(found);
 
-    HRESULT hr = S_OK;
-    {
-        // Shut-down waits for a hung server no longer than for a command.
-        CCommandWaitFilter wait(WaitLimit());
+    auto outcome = std::make_shared<HRESULT>(E_FAIL);
+    HRESULT hr = CallWithinLimit([server = m_pServer, eventIid = m_eventIid, cookie, outcome] {
         IConnectionPoint *point = nullptr;
-        hr = FindEventConnectionPoint(&point);
-        if (SUCCEEDED(hr)) {
-            // The connection point gives back a reference it holds; it is
-            // the one given back at Advise, so it is taken again first.
-            sink->AddRef();
-            hr = point->Unadvise(cookie);
+        *outcome = FindEventConnectionPoint(server.get(), eventIid, &point);
+        if (SUCCEEDED(*outcome)) {
+            *outcome = point->Unadvise(cookie);
             point->Release();
         }
-    }
+    });
+    if (SUCCEEDED(hr))
+        hr = *outcome;
     Retire(std::move(sink));
     PurgeRetiredSinks();
+    return hr;
+}
+
+HRESULT CComPagingServer::CallWithinLimit(std::function<void()> work,
+                                          std::function<void()> whenAbandoned)
+{
+    if (m_pHungCall != nullptr) {
+        // Calls behind it would only queue up in the server, each holding a
+        // thread here.
+        if (!m_pHungCall->HasEnded())
+            return RPC_E_CALL_CANCELED;
+        m_pHungCall.reset();
+    }
+    std::shared_ptr<CComBoundedCall> call =
+        CComBoundedCall::Start(std::move(work), std::move(whenAbandoned));
+    if (call == nullptr)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = call->Wait(WaitLimit());
+    if (hr == RPC_E_CALL_CANCELED) {
+        m_bUnresponsive = true;
+        m_pHungCall = std::move(call);
+    } else {
+        m_bUnresponsive = false;
+    }
     return hr;
 }
 

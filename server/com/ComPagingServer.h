@@ -1,7 +1,11 @@
 #pragma once
 // The paging server reached through COM automation: its dual interface,
-// called early-bound, and its event connection point.
+// called early-bound, and its event connection point. Every call to the
+// server is made on a thread of the multi-threaded apartment and waited for
+// no longer than the time-out (ComBoundedCall.h), so a server that hangs,
+// pumping messages or not, holds the window's thread no longer than that.
 #include "server/PagingServer.h"
+#include "server/com/ComBoundedCall.h"
 #include "server/com/ComEventSink.h"
 #include "server/com/ComTimeouts.h"
 
@@ -9,6 +13,7 @@
 #include <ocidl.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,21 +24,29 @@ struct INorvicasterServer;
 class CComPagingServer : public IPagingServer
 {
 public:
-    // Takes over the caller's reference on server.
+    // Takes over the caller's reference on server, a pointer obtained in
+    // the multi-threaded apartment; this thread never calls it itself.
     CComPagingServer(INorvicasterServer *server, const IID &eventIid, const ComServerTimeouts &timeouts = {});
-    // Revokes every sink still advised, then releases the server.
+    // Revokes every sink still advised, then releases the server, each
+    // within the time-out.
     ~CComPagingServer() override;
     CComPagingServer(const CComPagingServer &) = delete;
     CComPagingServer &operator=(const CComPagingServer &) = delete;
 
     // The text goes over as a BSTR in the ANSI code page; the reply is freed
     // unread, the result is always empty. Server events are let in while it
-    // waits, at most the time-out (ComTimeouts.h); a command that runs out
-    // throws RPC_E_CALL_CANCELED. Throws CComError with the failing
-    // status; a server that has gone (its process ended or was cut off:
-    // RPC_S_SERVER_UNAVAILABLE, RPC_E_DISCONNECTED and their kin) is
-    // reported as RPC_E_DISCONNECTED, the status that tells the window to
-    // create the server anew, with the system's own status in the text.
+    // waits, at most the time-out (ComTimeouts.h). Throws CComError with:
+    // - RPC_E_CALL_CANCELED when the server did not answer in time, or is
+    //   still inside an earlier call it did not answer (the command is then
+    //   not sent at all);
+    // - RPC_E_DISCONNECTED when the server had gone before the call reached
+    //   it (RPC_S_SERVER_UNAVAILABLE, RPC_E_DISCONNECTED and their kin):
+    //   the command did not run, and the window makes the server anew and
+    //   hands it over again;
+    // - any other status as it came, among them those that say the server
+    //   went while it had the command (RPC_S_CALL_FAILED, RPC_E_SERVER_DIED):
+    //   it may have been carried out, so it must not be handed over again.
+    // The text holds the system's own status.
     std::string Command(const std::string &text) override;
     // Advises a new COM sink object that passes the events to sink.
     HRESULT Advise(IServerEvents *sink, std::uint32_t *cookie) override;
@@ -41,13 +54,20 @@ public:
     // server has gone (the status then says so).
     HRESULT Unadvise(std::uint32_t cookie) override;
 
-    // True for the statuses that mean the server's process is no longer there.
-    static bool IsServerGone(HRESULT hr);
+    // True for the statuses that say a call never reached the server
+    // because it had gone: what was asked of it did not happen.
+    static bool IsServerGoneBeforeTheCall(HRESULT hr);
 
 private:
     using SinkPtr = std::unique_ptr<CComEventSink, ComEventSinkDeleter>;
+    using ServerPtr = std::shared_ptr<INorvicasterServer>;
 
-    HRESULT FindEventConnectionPoint(IConnectionPoint **point);
+    // Runs work (and, if the call is given up, whenAbandoned after it) on a
+    // thread of the multi-threaded apartment and waits for it at most the
+    // time-out. S_OK when work has returned; RPC_E_CALL_CANCELED when it ran
+    // out of time or the server still hangs in an earlier call (work then
+    // never runs); E_OUTOFMEMORY when no thread could be started.
+    HRESULT CallWithinLimit(std::function<void()> work, std::function<void()> whenAbandoned = {});
     // The longest wait for the server now: short once it has let a call run out.
     DWORD WaitLimit() const;
     // Cuts the sink off from its remote callers and frees it once no call
@@ -55,11 +75,13 @@ private:
     void Retire(SinkPtr sink);
     void PurgeRetiredSinks();
 
-    INorvicasterServer *m_pServer;
+    ServerPtr m_pServer;
     IID m_eventIid;
     ComServerTimeouts m_timeouts;
-    // A command ran out of time and none has been answered in time since.
+    // A call ran out of time and none has been answered in time since.
     bool m_bUnresponsive = false;
+    // The last call given up, while it may still be inside the server.
+    std::shared_ptr<CComBoundedCall> m_pHungCall;
     std::map<std::uint32_t, SinkPtr> m_sinks;
     std::vector<SinkPtr> m_retired;
 };

@@ -1,5 +1,6 @@
 #include "server/com/ComPagingServerFactory.h"
 
+#include "server/com/ComBoundedCall.h"
 #include "server/com/ComPagingServer.h"
 #include "server/com/NorvicasterServer.h"
 
@@ -27,28 +28,55 @@ HRESULT CComPagingServerFactory::CurrentIds(NorvicasterIds &ids)
 
 HRESULT CComPagingServerFactory::Create(std::unique_ptr<IPagingServer> &server)
 {
-    server.reset();
-    NorvicasterIds ids;
-    HRESULT hr = CurrentIds(ids);
-    if (FAILED(hr))
-        return hr;
-
-    IUnknown *object = nullptr;
-    hr = CoCreateInstance(ids.clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void **>(&object));
-    if (FAILED(hr))
-        return hr;
-    INorvicasterServer *automation = nullptr;
-    hr = OleRun(object);
-    if (SUCCEEDED(hr))
-        hr = object->QueryInterface(ids.iid, reinterpret_cast<void **>(&automation));
-    object->Release();
-    if (FAILED(hr))
-        return hr;
-    server = std::make_unique<CComPagingServer>(automation, ids.eventIid, m_timeouts);
-    return S_OK;
+    return CreateWithin(server, m_timeouts.startMs);
 }
 
 HRESULT CComPagingServerFactory::CreateAgain(std::unique_ptr<IPagingServer> &server)
 {
-    return Create(server);
+    return CreateWithin(server, m_timeouts.commandMs);
+}
+
+HRESULT CComPagingServerFactory::CreateWithin(std::unique_ptr<IPagingServer> &server, DWORD limitMs)
+{
+    server.reset();
+    NorvicasterIds ids;
+    const HRESULT hr = CurrentIds(ids);
+    if (FAILED(hr))
+        return hr;
+
+    struct Outcome
+    {
+        HRESULT hr = E_FAIL;
+        INorvicasterServer *server = nullptr;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const std::shared_ptr<CComBoundedCall> call = CComBoundedCall::Start(
+        [ids, outcome] {
+            IUnknown *object = nullptr;
+            outcome->hr = CoCreateInstance(ids.clsid, nullptr, CLSCTX_ALL, IID_IUnknown,
+                                           reinterpret_cast<void **>(&object));
+            if (FAILED(outcome->hr))
+                return;
+            outcome->hr = OleRun(object);
+            if (SUCCEEDED(outcome->hr))
+                outcome->hr =
+                    object->QueryInterface(ids.iid, reinterpret_cast<void **>(&outcome->server));
+            object->Release();
+        },
+        // Made after all, too late: let go of it again.
+        [outcome] {
+            if (outcome->server != nullptr)
+                outcome->server->Release();
+            outcome->server = nullptr;
+        });
+    if (call == nullptr)
+        return E_OUTOFMEMORY;
+    // A start that runs out of time is reported as the bus link reports it.
+    if (call->Wait(limitMs) == RPC_E_CALL_CANCELED)
+        return CO_E_SERVER_EXEC_FAILURE;
+    if (FAILED(outcome->hr) || outcome->server == nullptr)
+        return FAILED(outcome->hr) ? outcome->hr : E_NOINTERFACE;
+    server = std::make_unique<CComPagingServer>(std::exchange(outcome->server, nullptr),
+                                                ids.eventIid, m_timeouts);
+    return S_OK;
 }

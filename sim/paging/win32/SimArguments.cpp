@@ -45,6 +45,39 @@ bool ParseSwitch(const std::string &text, bool &value, std::string &error, const
     return false;
 }
 
+// A status of eight hexadecimal digits after "0x", such as 0x800706BE.
+bool ParseStatus(const std::string &text, unsigned long &status)
+{
+    if (text.size() != 10 || (text.compare(0, 2, "0x") != 0 && text.compare(0, 2, "0X") != 0))
+        return false;
+    if (!std::all_of(text.begin() + 2, text.end(),
+                     [](unsigned char c) { return std::isxdigit(c) != 0; }))
+        return false;
+    status = std::strtoul(text.c_str() + 2, nullptr, 16);
+    return status != 0;
+}
+
+const struct
+{
+    const char *name;
+    SimStep step;
+} kSteps[] = {{"create", SimStep::Create},
+              {"advise", SimStep::Advise},
+              {"command", SimStep::Command},
+              {"unadvise", SimStep::Unadvise},
+              {"release", SimStep::Release}};
+
+bool ParseStep(const std::string &text, SimStep &step)
+{
+    for (const auto &entry : kSteps) {
+        if (Lower(text) == entry.name) {
+            step = entry.step;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TakeValue(const std::vector<std::string> &arguments, std::size_t &i, std::string &value, std::string &error)
 {
     if (i + 1 >= arguments.size()) {
@@ -156,10 +189,29 @@ bool ParseSimArguments(const std::vector<std::string> &arguments, SimArguments &
     if (command == "fail") {
         options.action = SimAction::Fail;
         if (arguments.size() != 2) {
-            error = "fail needs on or off";
+            error = "fail needs on, off or a status such as 0x800706BE";
             return false;
         }
+        if (ParseStatus(arguments[1], options.nFailStatus)) {
+            options.bFail = true;
+            return true;
+        }
         return ParseSwitch(arguments[1], options.bFail, error, "fail");
+    }
+    if (command == "hang") {
+        options.action = SimAction::Hang;
+        if (arguments.size() < 2 || arguments.size() > 3) {
+            error = "hang needs a number of milliseconds and, at most, the call it hangs in";
+            return false;
+        }
+        if (!ParseDelay(arguments[1], options.nHangMs, error))
+            return false;
+        if (arguments.size() == 3 && !ParseStep(arguments[2], options.hangStep)) {
+            error = "hang can hang in create, advise, command, unadvise or release, not '"
+                + arguments[2] + "'";
+            return false;
+        }
+        return true;
     }
     if (command == "delay") {
         options.action = SimAction::Delay;
@@ -176,6 +228,7 @@ bool ParseSimArguments(const std::vector<std::string> &arguments, SimArguments &
     } plain[] = {{"calls", SimAction::Calls},
                  {"commands", SimAction::Commands},
                  {"sinks", SimAction::Sinks},
+                 {"wake", SimAction::Wake},
                  {"quit", SimAction::Quit}};
     for (const auto &entry : plain) {
         if (command != entry.name)
@@ -191,6 +244,15 @@ bool ParseSimArguments(const std::vector<std::string> &arguments, SimArguments &
     return false;
 }
 
+std::string SimStepName(SimStep step)
+{
+    for (const auto &entry : kSteps) {
+        if (entry.step == step)
+            return entry.name;
+    }
+    return "call";
+}
+
 bool IsControlAction(SimAction action)
 {
     switch (action) {
@@ -198,6 +260,7 @@ bool IsControlAction(SimAction action)
     case SimAction::Event:
     case SimAction::Fail:
     case SimAction::Delay:
+    case SimAction::Hang:
     case SimAction::Calls:
     case SimAction::Commands:
     case SimAction::Sinks:
@@ -213,7 +276,10 @@ std::string SimUsage()
     return std::string("Usage: norvicaster-sim [serve] [--fail] [--delay MS] [--log FILE]\n"
                        "       norvicaster-sim /RegServer | /UnregServer\n")
         + simcore::kControlUsageLines
-        + "\n"
+        + "       norvicaster-sim fail 0xSTATUS\n"
+          "       norvicaster-sim hang MS [create|advise|command|unadvise|release]\n"
+          "       norvicaster-sim wake\n"
+          "\n"
           "A simulated Norvicaster paging server: a COM local server, class\n"
           "Norvicaster.Server. COM starts it (with -Embedding) when a client creates\n"
           "the class, and it ends when the last client lets go; 'serve' runs it\n"
@@ -227,14 +293,16 @@ std::string SimUsage()
           "  /UnregServer    remove all of that again\n"
           "\n"
           "Serving:\n"
-        + simcore::kServeOptions
-        + "\n"
-        + simcore::kControlCommands
-        + "  quit            stop the server (its clients find it gone)\n"
+        + simcore::kServeOptions + "\n" + simcore::kControlCommands
+        + "  fail 0xSTATUS  make every command fail with that status, such as\n"
+          "                  0x800706BE (the call failed on its way)\n"
+          "  hang MS [CALL]  the next call of that kind (command if none is named)\n"
+          "                  sleeps MS milliseconds without pumping messages: the\n"
+          "                  server answers nobody meanwhile, its pipe included\n"
+          "  wake            end such a sleep, or the wait of a late answer, now\n"
+          "  quit            stop the server (its clients find it gone)\n"
           "\n"
           "Environment (read by the server when it starts; COM hands it the\n"
           "environment of the client that started it):\n"
-        + simcore::kServeEnvironment
-        + "\n"
-        + simcore::kExitStatus;
+        + simcore::kServeEnvironment + "\n" + simcore::kExitStatus;
 }

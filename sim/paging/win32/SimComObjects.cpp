@@ -66,8 +66,10 @@ ULONG STDMETHODCALLTYPE CSimServerObject::AddRef()
 ULONG STDMETHODCALLTYPE CSimServerObject::Release()
 {
     const LONG refs = InterlockedDecrement(&m_nRefs);
-    if (refs == 0)
+    if (refs == 0) {
+        m_service.HangIfAsked(SimStep::Release);
         delete this;
+    }
     return static_cast<ULONG>(refs);
 }
 
@@ -174,6 +176,7 @@ HRESULT STDMETHODCALLTYPE CSimServerObject::CEventPoint::Advise(IUnknown *sink, 
     if (sink == nullptr || cookie == nullptr)
         return E_POINTER;
     *cookie = 0;
+    m_owner.m_service.HangIfAsked(SimStep::Advise);
     // The event interface, as a client's sink must answer it; a plain
     // IDispatch would do for calling.
     IDispatch *events = nullptr;
@@ -189,6 +192,7 @@ HRESULT STDMETHODCALLTYPE CSimServerObject::CEventPoint::Advise(IUnknown *sink, 
 
 HRESULT STDMETHODCALLTYPE CSimServerObject::CEventPoint::Unadvise(DWORD cookie)
 {
+    m_owner.m_service.HangIfAsked(SimStep::Unadvise);
     return m_owner.m_service.Unadvise(m_owner.m_nNumber, cookie) ? S_OK : CONNECT_E_NOCONNECTION;
 }
 
@@ -223,6 +227,7 @@ HRESULT STDMETHODCALLTYPE CSimClassFactory::CreateInstance(IUnknown *outer, REFI
     *object = nullptr;
     if (outer != nullptr)
         return CLASS_E_NOAGGREGATION;
+    m_service.HangIfAsked(SimStep::Create);
     const unsigned number = m_nNextNumber++;
     auto *server = new CSimServerObject(m_service, m_lifetime, m_pTypeInfo, number);
     const HRESULT hr = server->QueryInterface(riid, object);

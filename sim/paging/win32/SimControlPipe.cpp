@@ -165,8 +165,13 @@ void CSimControlServer::Carry(CSimService &service, const std::vector<std::strin
         status = service.Fire(options.strEventText, options.bOnNextCommand, out);
         break;
     case SimAction::Fail:
-        service.SetFail(options.bFail);
+        service.SetFail(options.bFail, options.nFailStatus);
         out = options.bFail ? "every command now fails" : "commands succeed again";
+        break;
+    case SimAction::Hang:
+        service.SetHang(options.hangStep, options.nHangMs);
+        out = "the next " + SimStepName(options.hangStep) + " sleeps "
+            + std::to_string(options.nHangMs) + " ms without pumping messages";
         break;
     case SimAction::Delay:
         service.SetDelay(options.nDelayMs);
@@ -242,4 +247,17 @@ int RunSimControl(const std::vector<std::string> &words)
     else
         Print(stderr, "norvicaster-sim: " + text);
     return status;
+}
+
+int WakeSim()
+{
+    HANDLE wake = OpenEventW(EVENT_MODIFY_STATE, FALSE, kSimWakeEventName);
+    if (wake == nullptr) {
+        Print(stderr, "norvicaster-sim: no norvicaster-sim is running");
+        return 1;
+    }
+    SetEvent(wake);
+    CloseHandle(wake);
+    Print(stdout, "woken");
+    return 0;
 }

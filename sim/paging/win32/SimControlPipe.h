@@ -12,6 +12,8 @@
 inline constexpr wchar_t kSimPipeName[] = L"\\\\.\\pipe\\norvicaster-sim";
 // A mutex every serving process holds until it ends.
 inline constexpr wchar_t kSimRunningMutexName[] = L"Local\\norvicaster-sim-running";
+// Ends a 'hang' early: the hanging server serves no pipe, so 'wake' sets it.
+inline constexpr wchar_t kSimWakeEventName[] = L"Local\\norvicaster-sim-wake";
 
 class CSimService;
 
@@ -44,3 +46,6 @@ private:
 
 // Sends the words to the running simulator, prints its answer; the exit status.
 int RunSimControl(const std::vector<std::string> &words);
+
+// Ends the running simulator's hang, if it hangs; the exit status.
+int WakeSim();

@@ -1,5 +1,6 @@
 #include "SimService.h"
 
+#include "SimControlPipe.h"
 #include "SimText.h"
 
 #include <ctime>
@@ -65,8 +66,16 @@ bool IsClientGone(HRESULT hr)
 } // namespace
 
 CSimService::CSimService(SimSettings settings, std::FILE *logFile)
-    : m_settings(settings), m_pLogFile(logFile)
+    : m_settings(settings)
+    , m_pLogFile(logFile)
+    , m_hWake(CreateEventW(nullptr, FALSE, FALSE, kSimWakeEventName))
 {
+}
+
+CSimService::~CSimService()
+{
+    if (m_hWake != nullptr)
+        CloseHandle(m_hWake);
 }
 
 void CSimService::Line(const std::string &text)
@@ -86,8 +95,11 @@ HRESULT CSimService::Command(const std::string &text)
     m_commands.push_back(text);
     HRESULT result = S_OK;
     if (m_settings.bFail) {
-        Line("failed on request: " + EscapeForLog(text));
-        result = E_FAIL;
+        result =
+            m_settings.nFailStatus != 0 ? static_cast<HRESULT>(m_settings.nFailStatus) : E_FAIL;
+        Line("failed on request"
+             + (m_settings.nFailStatus != 0 ? " with " + Hex(result) : std::string()) + ": "
+             + EscapeForLog(text));
     } else {
         const SimCommand command = ParseSimCommand(text);
         switch (command.kind) {
@@ -124,17 +136,52 @@ HRESULT CSimService::Command(const std::string &text)
     }
     if (m_settings.nDelayMs > 0)
         WaitPumping(m_settings.nDelayMs);
+    HangIfAsked(SimStep::Command);
     return result;
+}
+
+void CSimService::HangIfAsked(SimStep step)
+{
+    if (!m_bHangDue || m_hangStep != step)
+        return;
+    m_bHangDue = false;
+    Line(SimStepName(step) + ": hanging for " + std::to_string(m_nHangMs)
+         + " ms without pumping messages");
+    if (m_hWake != nullptr) {
+        // A wake-up left from before is not for this hang.
+        ResetEvent(m_hWake);
+        WaitForSingleObject(m_hWake, m_nHangMs);
+    } else {
+        Sleep(m_nHangMs);
+    }
+    Line(SimStepName(step) + ": awake again");
+}
+
+void CSimService::SetHang(SimStep step, unsigned milliseconds)
+{
+    m_bHangDue = true;
+    m_hangStep = step;
+    m_nHangMs = milliseconds;
+    Line("mode: the next " + SimStepName(step) + " hangs for " + std::to_string(milliseconds)
+         + " ms");
 }
 
 void CSimService::WaitPumping(unsigned milliseconds)
 {
+    // 'wake' ends this wait too.
+    if (m_hWake != nullptr)
+        ResetEvent(m_hWake);
+    const DWORD handles = m_hWake != nullptr ? 1 : 0;
     const ULONGLONG end = GetTickCount64() + milliseconds;
     for (;;) {
         const ULONGLONG now = GetTickCount64();
         if (now >= end)
             return;
-        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (MsgWaitForMultipleObjectsEx(handles, &m_hWake, static_cast<DWORD>(end - now),
+                                        QS_ALLINPUT, MWMO_INPUTAVAILABLE)
+                == WAIT_OBJECT_0
+            && handles == 1)
+            return;
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
@@ -296,10 +343,13 @@ int CSimService::Fire(const std::string &text, bool onNextCommand, std::string &
     return 0;
 }
 
-void CSimService::SetFail(bool fail)
+void CSimService::SetFail(bool fail, unsigned long status)
 {
     m_settings.bFail = fail;
-    Line(fail ? "mode: every command fails" : "mode: commands succeed");
+    m_settings.nFailStatus = fail ? status : 0;
+    Line(fail ? "mode: every command fails"
+                 + (status != 0 ? " with " + Hex(static_cast<HRESULT>(status)) : "")
+              : "mode: commands succeed");
 }
 
 void CSimService::SetDelay(unsigned milliseconds)

@@ -2,6 +2,7 @@
 // The simulated paging server behind its COM objects: takes commands, keeps
 // calls, holds the advised sinks of all its clients and fires events to
 // them. Everything runs on the server's one thread (its apartment).
+#include "SimArguments.h"
 #include "SimCommandText.h"
 
 #include <windows.h>
@@ -15,12 +16,16 @@ struct SimSettings
 {
     bool bFail = false;
     unsigned nDelayMs = 0;
+    unsigned long nFailStatus = 0; // 0: E_FAIL
 };
 
 class CSimService
 {
 public:
     CSimService(SimSettings settings, std::FILE *logFile);
+    ~CSimService();
+    CSimService(const CSimService &) = delete;
+    CSimService &operator=(const CSimService &) = delete;
 
     // The server interface. S_OK with "OK", or a failing status.
     HRESULT Command(const std::string &text);
@@ -35,8 +40,13 @@ public:
     int Ack(const std::string &callId, const std::string &by, const std::string &time, bool onNextCommand,
             std::string &out);
     int Fire(const std::string &text, bool onNextCommand, std::string &out);
-    void SetFail(bool fail);
+    void SetFail(bool fail, unsigned long status = 0);
     void SetDelay(unsigned milliseconds);
+    // The next call of that kind sleeps without pumping messages (a server
+    // that hangs), until the time is up or 'wake' sets the wake event.
+    void SetHang(SimStep step, unsigned milliseconds);
+    // Called as each call comes in: sleeps when a hang is due there.
+    void HangIfAsked(SimStep step);
     std::vector<std::string> Calls() const { return m_calls.Describe(); }
     std::vector<std::string> Commands() const { return m_commands; }
     std::vector<std::string> Sinks() const;
@@ -65,4 +75,8 @@ private:
     std::vector<Sink> m_sinks;
     DWORD m_nNextCookie = 1;
     std::vector<std::string> m_queuedEvents;
+    bool m_bHangDue = false;
+    SimStep m_hangStep = SimStep::Command;
+    unsigned m_nHangMs = 0;
+    HANDLE m_hWake;
 };

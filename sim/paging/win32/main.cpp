@@ -162,6 +162,8 @@ int main()
     case SimAction::Serve:
     case SimAction::Embedding:
         return Serve(options);
+    case SimAction::Wake:
+        return WakeSim();
     default:
         return RunSimControl(arguments);
     }

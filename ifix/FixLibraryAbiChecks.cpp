@@ -43,8 +43,8 @@ static_assert(sizeof(std::uintptr_t) == sizeof(void *));
 
 #if defined(_WIN32) && !defined(_WIN64)
 // 32-bit Windows: every node function is __stdcall (the callee takes its
-// arguments off the stack; a cdecl pointer would leave them there and wreck
-// the stack at the first call). ArgumentBytes exists only for __stdcall
+// arguments off the stack; a caller of the other convention would leave the
+// stack wrong after the first call). ArgumentBytes exists only for __stdcall
 // pointers and counts what the callee removes, each argument taking at least
 // one 4-byte slot: the same number as the @N of the names in the DLLs' .def
 // files.

@@ -11,14 +11,16 @@
 
 namespace {
 
-// Whoever started the program asked for no window (a hidden scheduled task,
-// say): that is a start with /HIDE.
-bool StartupAsksForNoWindow()
+// How whoever started the program asked for its window to be shown (a
+// shortcut set to "minimised", a hidden scheduled task), SW_SHOWNORMAL when
+// they did not say. Taken from the start-up information itself: Wine's
+// SW_SHOWDEFAULT does not pass a minimised state on.
+int StartupShowCommand()
 {
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     GetStartupInfoA(&startup);
-    return (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 && startup.wShowWindow == SW_HIDE;
+    return (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : SW_SHOWNORMAL;
 }
 
 } // namespace
@@ -84,12 +86,13 @@ bool CWin32AppPlatform::RunMainDialog(IDialogLogic &dialog, ShowCommand show)
         return false;
     if (m_windowCreated)
         m_windowCreated(reinterpret_cast<std::uintptr_t>(host.Window()));
-    if (show == ShowCommand::Show && StartupAsksForNoWindow())
+    // The way the starter asked for the window to be shown counts unless the
+    // program was told to start hidden; asking for no window is /HIDE.
+    const int startupShow = StartupShowCommand();
+    if (show == ShowCommand::Show && startupShow == SW_HIDE)
         show = ShowCommand::Hide;
-    // The way the system asked for the window to be shown (a shortcut set to
-    // "minimised", say) counts unless the program was told to start hidden.
     if (show == ShowCommand::Show)
-        ShowWindow(host.Window(), SW_SHOWDEFAULT);
+        ShowWindow(host.Window(), startupShow);
     else
         host.ShowWindow(show);
     host.RunModalLoop(show != ShowCommand::Hide);

@@ -38,7 +38,8 @@ enum class RunningCopy
     NotAnswering, // its window did not answer within kRunningCopyAnswerMs
 };
 
-inline constexpr unsigned kRunningCopyAnswerMs = 5000;
+// A copy that is starting may wait seconds for the paging server's start.
+inline constexpr unsigned kRunningCopyAnswerMs = 10000;
 
 // Shows, restores and raises the window of a running copy with that title.
 RunningCopy ActivateRunningCopy(const char *title);

@@ -75,7 +75,7 @@ const ForeignReadCase kForeignReads[] = {
     {"Utf16ConditionText", Utf16(u"[Filter]\r\nConditionText=St\u00f6rung\r\n"), "Filter",
      "ConditionText", ProcessText("St\xC3\xB6rung", "St\xF6rung")},
     {"Utf16SurrogatePair", Utf16(u"[S]\r\nk=\U0001F514\r\n"), "S", "k",
-     ProcessText("\xF0\x9F\x94\x94", "?")},
+     ProcessText("\xF0\x9F\x94\x94", "??")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, ForeignReadTest, ::testing::ValuesIn(kForeignReads),

@@ -82,26 +82,31 @@ INSTANTIATE_TEST_SUITE_P(Nodes, AlarmRoadOnWindows, testing::Values(NodeKind::IF
 
 // A tag named with a Windows-1252 letter (\xC4, "A" with diaeresis) travels
 // to the server in its call id and comes back in the server's event as
-// UTF-16: the node is written with the tag's ANSI bytes again.
+// UTF-16: the node is written with the tag's ANSI bytes again. The program
+// announced itself to the node with its main window and withdraws with it.
 TEST(ServerEventOnWindows, ACallIdWithAnsiLettersIsWrittenBackWithTheSameBytes)
 {
     SKIP_WITHOUT_PIECES(NodeKind::IFix);
-    const std::string tag = "T\xC4"
-                            "1";
+    const std::string tag = "T\xC4" "1";
     WindowsWorld world(Options(NodeKind::IFix));
-    world.StartProgram();
-    RaiseAlarm(world, NodeKind::IFix, tag, "Level high");
-    ASSERT_TRUE(world.WaitForServerCommand(ExpectedSend2(NodeKind::IFix, tag, "Level high")))
-        << world.Transcript();
-
     std::string output;
+    ASSERT_EQ(world.Fixsim({"tag", "SCADA1", tag, "3"}, &output), 0) << output;
+    world.StartProgram();
+    const HWND window = world.ProgramWindow();
+    ASSERT_NE(window, nullptr) << world.Transcript();
+    const std::string handle = std::to_string(reinterpret_cast<std::uintptr_t>(window));
+    RaiseAlarm(world, NodeKind::IFix, tag, "Level high");
+    ASSERT_TRUE(world.WaitForServerCommand(ExpectedSend2(NodeKind::IFix, tag, "Level high"))) << world.Transcript();
+
     ASSERT_EQ(world.ServerControl({"ack", "SCADA1|" + tag, "--by", "Smith"}, &output), 0) << output;
 
     EXPECT_TRUE(WaitUntil([&] { return BNalm(world, tag) == "0"; }, 20s)) << world.Transcript();
+    ASSERT_TRUE(world.AskProgramToClose());
+    EXPECT_EQ(world.Program().WaitForExit(20s), std::optional<DWORD>(0)) << world.Transcript();
     const std::string calls = world.NodeCalls();
-    EXPECT_NE(calls.find("EDA.DLL EdaWriteField SCADA1 " + tag + " B_NALM 0 65535"),
-              std::string::npos)
-        << calls;
+    EXPECT_NE(calls.find("EDA.DLL EdaWriteField SCADA1 " + tag + " B_NALM 0 65535"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("FIXTOOLS.DLL FixAnnounce " + handle + " 10 Quorvel"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("FIXTOOLS.DLL FixWithdraw " + handle + " Quorvel"), std::string::npos) << calls;
 }
 
 struct SignModeCase
@@ -229,10 +234,8 @@ TEST(CloseRequestOnWindows, WmCloseSaysExitLastUnadvisesAndEndsWithZero)
     SKIP_WITHOUT_PIECES(NodeKind::IFix);
     WindowsWorld world(Options(NodeKind::IFix));
     world.StartProgram();
-    const HWND window = world.ProgramWindow();
-    ASSERT_NE(window, nullptr) << world.Transcript();
+    ASSERT_NE(world.ProgramWindow(), nullptr) << world.Transcript();
     EXPECT_TRUE(world.HasAdvisedSink()) << world.Transcript();
-    const std::string handle = std::to_string(reinterpret_cast<std::uintptr_t>(window));
 
     ASSERT_TRUE(world.AskProgramToClose());
     const auto code = world.Program().WaitForExit(20s);
@@ -246,12 +249,6 @@ TEST(CloseRequestOnWindows, WmCloseSaysExitLastUnadvisesAndEndsWithZero)
     std::string sinks;
     EXPECT_EQ(world.ServerControl({"sinks"}, &sinks), 0);
     EXPECT_NE(sinks.find("no sinks"), std::string::npos) << sinks;
-    // The program announced and withdrew itself with its main window.
-    const std::string calls = world.NodeCalls();
-    EXPECT_NE(calls.find("FIXTOOLS.DLL FixAnnounce " + handle + " 10 Quorvel"), std::string::npos)
-        << calls;
-    EXPECT_NE(calls.find("FIXTOOLS.DLL FixWithdraw " + handle + " Quorvel"), std::string::npos)
-        << calls;
 }
 
 TEST(SingleInstanceOnWindows, ASecondStartShowsTheFirstCopyAndEnds)

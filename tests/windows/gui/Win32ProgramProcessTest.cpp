@@ -72,6 +72,19 @@ HWND WaitForWindow(const char *title, DWORD milliseconds)
     return nullptr;
 }
 
+// A copy that has just started may be busy for seconds (starting the paging
+// server); a later start made meanwhile is told it does not answer. The
+// cases that hand over wait until it takes messages.
+bool WaitUntilAnswering(HWND window, DWORD milliseconds)
+{
+    for (DWORD waited = 0; waited < milliseconds; waited += 100) {
+        DWORD_PTR ignored = 0;
+        if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &ignored) != 0)
+            return true;
+    }
+    return false;
+}
+
 bool WaitUntilVisible(HWND window, bool visible, DWORD milliseconds)
 {
     for (DWORD waited = 0; waited < milliseconds; waited += 50) {
@@ -92,6 +105,7 @@ TEST(ProgramProcess, ALaterStartShowsOrRestoresTheFirstCopyAndEnds)
     ASSERT_NE(window, nullptr);
     Sleep(500);
     EXPECT_FALSE(IsWindowVisible(window));
+    ASSERT_TRUE(WaitUntilAnswering(window, 30000));
 
     CProcess second("/DEBUG");
     ASSERT_TRUE(second.started);
@@ -104,6 +118,7 @@ TEST(ProgramProcess, ALaterStartShowsOrRestoresTheFirstCopyAndEnds)
     for (int waited = 0; waited < 5000 && !IsIconic(window); waited += 50)
         Sleep(50);
     ASSERT_TRUE(IsIconic(window));
+    ASSERT_TRUE(WaitUntilAnswering(window, 30000));
     CProcess third("");
     ASSERT_TRUE(third.started);
     EXPECT_EQ(third.WaitForExit(30000), 0u);

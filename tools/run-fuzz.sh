@@ -10,6 +10,7 @@ seconds=${2:-30}
 runs=${FUZZ_RUNS:-}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 found=0
+failed=()
 mkdir -p "$build_dir/fuzz-logs"
 while IFS= read -r f; do
   found=1
@@ -31,6 +32,11 @@ while IFS= read -r f; do
   status=0
   "$f" "${limit[@]}" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
   grep -E '^(stat::number_of_executed_units|stat::new_units_added|Done|SUMMARY)' "$log" || true
-  [ "$status" = 0 ] || { tail -n 40 "$log"; echo "$name found a fault: $log"; exit 1; }
+  if [ "$status" != 0 ]; then
+    tail -n 40 "$log"
+    echo "$name found a fault: $log"
+    failed+=("$name")
+  fi
 done < <(find "$build_dir" -type f -name 'fuzz_*' -perm -u+x | sort)
 [ "$found" = 1 ] || echo "no fuzz targets built yet"
+[ ${#failed[@]} = 0 ] || { echo "faults found by: ${failed[*]}"; exit 1; }

@@ -3,7 +3,8 @@
 // forwards them (ten a tick, a tick a second) and keeps every call open. The
 // drain rate must stay near ten items a second however many calls are open.
 // N is 2,000 by default (about three and a half minutes); QUORVEL_FLOOD_ITEMS
-// sets it (a short run with 300, the full run with 10000).
+// sets it (a short run with 300, the full run with 10000), QUORVEL_FLOOD_TAGS
+// the node's tag count when it is to be larger than N.
 #include "sim/ifix/NodeStore.h"
 #include "tests/e2e/QuorvelWorld.h"
 
@@ -63,18 +64,33 @@ int main()
 {
     const char *itemsText = std::getenv("QUORVEL_FLOOD_ITEMS");
     const int items = itemsText != nullptr && std::atoi(itemsText) > 0 ? std::atoi(itemsText) : 2000;
+    // QUORVEL_FLOOD_TAGS: the tags in the node (at least one per item), so a
+    // large node can be measured with a shorter flood.
+    const char *tagsText = std::getenv("QUORVEL_FLOOD_TAGS");
+    const int tags = tagsText != nullptr && std::atoi(tagsText) > items ? std::atoi(tagsText) : items;
+
+    // QUORVEL_FLOOD_DEBUG=1 starts the program with /DEBUG: its diagnostic
+    // lines then open the trace channel, and the tag-type line of each record
+    // reaches the trace server.
+    const char *debugText = std::getenv("QUORVEL_FLOOD_DEBUG");
+    const bool debug = debugText != nullptr && std::string(debugText) == "1";
 
     WorldOptions options;
     options.programArguments = {};
+    if (debug)
+        options.programArguments = {"/DEBUG"};
     options.profile = {{"Messages", {{"AddNode", "1"}, {"AddTag", "1"}}},
                        {"Signing", {{"SignFixToNorv", "1"}, {"SignNorvToFix", "1"}}}};
     QuorvelWorld world(options);
 
     fixsim::NodeStore store;
     store.OpenForAdmin(DatabasePath(world));
+    const auto tagName = [](int i) { return "FLOOD_" + std::to_string(100000 + i); };
+    for (int i = 0; i < tags; ++i)
+        store.AddTag("SCADA1", tagName(i), 2);
+    // The alarmed tags are spread evenly over the node's list.
     for (int i = 0; i < items; ++i) {
-        const std::string tag = "FLOOD_" + std::to_string(100000 + i);
-        store.AddTag("SCADA1", tag, 2);
+        const std::string tag = tagName(static_cast<int>(static_cast<long long>(i) * tags / items));
         fixsim::QueueItem item;
         item.node = "SCADA1";
         item.tag = tag;
@@ -118,7 +134,9 @@ int main()
     }
     const double rate = startLeft / seconds;
     std::printf("%-52s %14s\n", "Flood through the whole program", "value");
+    std::printf("%-52s %14d\n", "tags in the node", tags);
     std::printf("%-52s %14d\n", "items (one per tag, never acknowledged)", items);
+    std::printf("%-52s %14s\n", "program started with /DEBUG (trace server takes lines)", debug ? "yes" : "no");
     std::printf("%-52s %14.1f\n", "drain time, s", seconds);
     std::printf("%-52s %14.2f\n", "drain rate, items/s", rate);
     std::printf("%-52s %14.1f\n", "rate against the design's 10 items/s, percent", rate * 10);

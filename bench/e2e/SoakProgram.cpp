@@ -1,0 +1,189 @@
+// A long run of the whole program against the simulators: N alarms raised on
+// a ring of tags, each acknowledged once it has been forwarded, every other
+// one at the node (the program passes it on to the server) and the rest at
+// the server (the program writes it into the node). The program's resident
+// memory and open file descriptors are sampled at a hundred even steps into a
+// CSV; the summary says how far they moved after the first tenth of the run.
+// N is 10,000 by default (the poll cycle takes at most ten a second, so about
+// seventeen minutes); QUORVEL_SOAK_ALARMS sets it.
+// Usage: soak_program [CSV file]
+#include "sim/ifix/NodeStore.h"
+#include "tests/e2e/QuorvelWorld.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kTags = 200;
+// Items kept waiting in the queue: a little more than one tick takes.
+constexpr int kQueueDepth = 15;
+
+struct Sample
+{
+    int alarms = 0;
+    double seconds = 0;
+    long rssKb = 0;
+    long fds = 0;
+    long threads = 0;
+};
+
+long StatusValue(pid_t pid, const std::string &key)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key + ":", 0) == 0)
+            return std::atol(line.c_str() + key.size() + 1);
+    }
+    return -1;
+}
+
+long OpenDescriptors(pid_t pid)
+{
+    std::error_code error;
+    long count = 0;
+    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end;
+         !error && it != end; it.increment(error))
+        ++count;
+    return count;
+}
+
+std::string DatabasePath(const QuorvelWorld &world)
+{
+    for (const std::string &entry : world.Environment()) {
+        if (entry.rfind("QUORVEL_FIXSIM_DB=", 0) == 0)
+            return entry.substr(18);
+    }
+    return {};
+}
+
+int QueueItems(fixsim::NodeStore &store)
+{
+    for (const fixsim::QueueRow &row : store.Queues()) {
+        if (row.display.find("AlarmUserQueue1") != std::string::npos)
+            return row.items;
+    }
+    return -1;
+}
+
+std::string TagOf(int alarm)
+{
+    return "SOAK_" + std::to_string(1000 + alarm % kTags);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const char *alarmsText = std::getenv("QUORVEL_SOAK_ALARMS");
+    const int alarms =
+        alarmsText != nullptr && std::atoi(alarmsText) >= 100 ? std::atoi(alarmsText) : 10000;
+    const std::string csvPath = argc > 1 ? argv[1] : "soak-program.csv";
+
+    WorldOptions options;
+    options.programArguments = {};
+    options.profile = {{"Messages", {{"AddNode", "1"}, {"AddTag", "1"}}},
+                       {"Signing", {{"SignFixToNorv", "1"}, {"SignNorvToFix", "1"}}}};
+    QuorvelWorld world(options);
+
+    fixsim::NodeStore store;
+    store.OpenForAdmin(DatabasePath(world));
+    for (int i = 0; i < kTags; ++i)
+        store.AddTag("SCADA1", TagOf(i), 2);
+
+    world.StartProgram();
+    const pid_t pid = world.Program().Pid();
+    std::vector<Sample> samples;
+    const auto start = Clock::now();
+    const auto sample = [&](int done) {
+        samples.push_back({done, std::chrono::duration<double>(Clock::now() - start).count(),
+                           StatusValue(pid, "VmRSS"), OpenDescriptors(pid),
+                           StatusValue(pid, "Threads")});
+    };
+    sample(0);
+
+    const int step = std::max(1, alarms / 100);
+    int raised = 0;
+    int acknowledged = 0;
+    int forwarded = 0;
+    int serverAckFailures = 0;
+    const auto limit = std::chrono::seconds(alarms / 5 + 120);
+    while (acknowledged < alarms && Clock::now() - start < limit) {
+        // Acknowledges what the last round saw forwarded, so its send2 has
+        // surely reached the server.
+        for (; acknowledged < forwarded; ++acknowledged) {
+            const std::string tag = TagOf(acknowledged);
+            if (acknowledged % 2 == 0) {
+                store.SetField("SCADA1", tag, "B_NALM", 0);
+            } else if (world.ServerControl({"ack", "SCADA1|" + tag, "--by", "Soak"}) != 0) {
+                ++serverAckFailures;
+            }
+            if ((acknowledged + 1) % step == 0)
+                sample(acknowledged + 1);
+        }
+        const int left = QueueItems(store);
+        if (left < 0)
+            break;
+        forwarded = raised - left;
+        // A tag is alarmed again only after its last alarm was acknowledged.
+        while (raised < alarms && raised - forwarded < kQueueDepth
+               && raised - acknowledged < kTags) {
+            fixsim::QueueItem item;
+            item.node = "SCADA1";
+            item.tag = TagOf(raised);
+            item.text = "Soak " + std::to_string(raised);
+            item.areaNames = {"Norvicaster.Team1"};
+            item.areaCount = 1;
+            store.Raise(fixsim::QueueRef::Parse("AlarmUserQueue1"), item);
+            ++raised;
+        }
+        std::this_thread::sleep_for(300ms);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+    std::ofstream csv(csvPath);
+    csv << "alarms,seconds,rss_kb,fds,threads\n";
+    for (const Sample &s : samples)
+        csv << s.alarms << ',' << s.seconds << ',' << s.rssKb << ',' << s.fds << ',' << s.threads
+            << '\n';
+    csv.close();
+
+    if (acknowledged < alarms || !world.Program().IsRunning()) {
+        std::printf("not finished: %d of %d alarms acknowledged after %.0f s\n%s", acknowledged,
+                    alarms, seconds, world.Transcript().c_str());
+        return 1;
+    }
+    // From the first sample at or past a tenth of the run.
+    const auto tenth = std::find_if(samples.begin(), samples.end(),
+                                    [&](const Sample &s) { return s.alarms >= alarms / 10; });
+    long rssMax = 0;
+    long fdsMax = 0;
+    for (auto it = tenth; it != samples.end(); ++it) {
+        rssMax = std::max(rssMax, it->rssKb);
+        fdsMax = std::max(fdsMax, it->fds);
+    }
+    std::printf("%-56s %14s\n", "Soak of the whole program", "value");
+    std::printf("%-56s %14d\n", "alarms forwarded and acknowledged (half each way)", alarms);
+    std::printf("%-56s %14d\n", "acknowledgements the server control refused", serverAckFailures);
+    std::printf("%-56s %14.0f\n", "run time, s", seconds);
+    std::printf("%-56s %14ld\n", "RSS at start, kB", samples.front().rssKb);
+    std::printf("%-56s %14ld\n", "RSS after the first tenth, kB", tenth->rssKb);
+    std::printf("%-56s %14ld\n", "RSS highest after the first tenth, kB", rssMax);
+    std::printf("%-56s %14ld\n", "RSS at the end, kB", samples.back().rssKb);
+    std::printf("%-56s %14ld\n", "growth after the first tenth, kB", rssMax - tenth->rssKb);
+    std::printf("%-56s %14ld\n", "open descriptors after the first tenth", tenth->fds);
+    std::printf("%-56s %14ld\n", "open descriptors highest after the first tenth", fdsMax);
+    std::printf("%-56s %14ld\n", "open descriptors at the end", samples.back().fds);
+    std::printf("%-56s %14ld\n", "threads at the end", samples.back().threads);
+    std::printf("samples: %s\n", csvPath.c_str());
+    return 0;
+}

@@ -7,8 +7,7 @@
 // N is 10,000 by default (the poll cycle takes at most ten a second, so about
 // seventeen minutes); QUORVEL_SOAK_ALARMS sets it.
 // Usage: soak_program [CSV file]
-#include "sim/ifix/NodeStore.h"
-#include "tests/e2e/QuorvelWorld.h"
+#include "bench/e2e/BenchSupport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,54 +25,6 @@ namespace {
 constexpr int kTags = 200;
 // Items kept waiting in the queue: a little more than one tick takes.
 constexpr int kQueueDepth = 15;
-
-struct Sample
-{
-    int alarms = 0;
-    double seconds = 0;
-    long rssKb = 0;
-    long fds = 0;
-    long threads = 0;
-};
-
-long StatusValue(pid_t pid, const std::string &key)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key + ":", 0) == 0)
-            return std::atol(line.c_str() + key.size() + 1);
-    }
-    return -1;
-}
-
-long OpenDescriptors(pid_t pid)
-{
-    std::error_code error;
-    long count = 0;
-    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end;
-         !error && it != end; it.increment(error))
-        ++count;
-    return count;
-}
-
-std::string DatabasePath(const QuorvelWorld &world)
-{
-    for (const std::string &entry : world.Environment()) {
-        if (entry.rfind("QUORVEL_FIXSIM_DB=", 0) == 0)
-            return entry.substr(18);
-    }
-    return {};
-}
-
-int QueueItems(fixsim::NodeStore &store)
-{
-    for (const fixsim::QueueRow &row : store.Queues()) {
-        if (row.display.find("AlarmUserQueue1") != std::string::npos)
-            return row.items;
-    }
-    return -1;
-}
 
 std::string TagOf(int alarm)
 {
@@ -101,13 +52,12 @@ int main(int argc, char **argv)
         store.AddTag("SCADA1", TagOf(i), 2);
 
     world.StartProgram();
-    const pid_t pid = world.Program().Pid();
+    const std::string procDir = "/proc/" + std::to_string(world.Program().Pid());
     std::vector<Sample> samples;
     const auto start = Clock::now();
     const auto sample = [&](int done) {
-        samples.push_back({done, std::chrono::duration<double>(Clock::now() - start).count(),
-                           StatusValue(pid, "VmRSS"), OpenDescriptors(pid),
-                           StatusValue(pid, "Threads")});
+        samples.push_back(
+            TakeSample(procDir, done, std::chrono::duration<double>(Clock::now() - start).count()));
     };
     sample(0);
 
@@ -150,40 +100,18 @@ int main(int argc, char **argv)
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
-    std::ofstream csv(csvPath);
-    csv << "alarms,seconds,rss_kb,fds,threads\n";
-    for (const Sample &s : samples)
-        csv << s.alarms << ',' << s.seconds << ',' << s.rssKb << ',' << s.fds << ',' << s.threads
-            << '\n';
-    csv.close();
+    WriteSamples(csvPath, samples);
 
     if (acknowledged < alarms || !world.Program().IsRunning()) {
         std::printf("not finished: %d of %d alarms acknowledged after %.0f s\n%s", acknowledged,
                     alarms, seconds, world.Transcript().c_str());
         return 1;
     }
-    // From the first sample at or past a tenth of the run.
-    const auto tenth = std::find_if(samples.begin(), samples.end(),
-                                    [&](const Sample &s) { return s.alarms >= alarms / 10; });
-    long rssMax = 0;
-    long fdsMax = 0;
-    for (auto it = tenth; it != samples.end(); ++it) {
-        rssMax = std::max(rssMax, it->rssKb);
-        fdsMax = std::max(fdsMax, it->fds);
-    }
     std::printf("%-56s %14s\n", "Soak of the whole program", "value");
     std::printf("%-56s %14d\n", "alarms forwarded and acknowledged (half each way)", alarms);
     std::printf("%-56s %14d\n", "acknowledgements the server control refused", serverAckFailures);
     std::printf("%-56s %14.0f\n", "run time, s", seconds);
-    std::printf("%-56s %14ld\n", "RSS at start, kB", samples.front().rssKb);
-    std::printf("%-56s %14ld\n", "RSS after the first tenth, kB", tenth->rssKb);
-    std::printf("%-56s %14ld\n", "RSS highest after the first tenth, kB", rssMax);
-    std::printf("%-56s %14ld\n", "RSS at the end, kB", samples.back().rssKb);
-    std::printf("%-56s %14ld\n", "growth after the first tenth, kB", rssMax - tenth->rssKb);
-    std::printf("%-56s %14ld\n", "open descriptors after the first tenth", tenth->fds);
-    std::printf("%-56s %14ld\n", "open descriptors highest after the first tenth", fdsMax);
-    std::printf("%-56s %14ld\n", "open descriptors at the end", samples.back().fds);
-    std::printf("%-56s %14ld\n", "threads at the end", samples.back().threads);
+    PrintSampleSummary(samples, alarms);
     std::printf("samples: %s\n", csvPath.c_str());
     return 0;
 }

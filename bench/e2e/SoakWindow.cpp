@@ -9,14 +9,13 @@
 // CSV. N is 1,000,000 by default; QUORVEL_SOAK_WINDOW_ALARMS sets it.
 // Usage: soak_window [CSV file]
 #include "app/QuorvelDlg.h"
+#include "bench/e2e/BenchSupport.h"
 #include "gui/common/FixNodeAccess.h"
 #include "gui/common/TraceChannelOutput.h"
 #include "resources/ResourceIds.h"
 #include "server/dbus/BusContract.h"
 #include "server/dbus/DBusPagingServerFactory.h"
-#include "sim/ifix/NodeStore.h"
 #include "sim/paging/SimContract.h"
-#include "tests/e2e/QuorvelWorld.h"
 #include "tests/support/FakeDialogHost.h"
 
 #include <QCoreApplication>
@@ -40,48 +39,9 @@ constexpr int kTags = 200;
 constexpr int kAlarmsPerTick = 10;
 constexpr const char *kRestarted = "QUORVEL_SOAK_WINDOW_RESTARTED";
 
-struct Sample
-{
-    long alarms = 0;
-    double seconds = 0;
-    long rssKb = 0;
-    long fds = 0;
-    long threads = 0;
-};
-
-long StatusValue(const std::string &key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key + ":", 0) == 0)
-            return std::atol(line.c_str() + key.size() + 1);
-    }
-    return -1;
-}
-
-long OpenDescriptors()
-{
-    std::error_code error;
-    long count = 0;
-    for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
-         it.increment(error))
-        ++count;
-    return count;
-}
-
 std::string TagOf(long alarm)
 {
     return "SOAK_" + std::to_string(1000 + alarm % kTags);
-}
-
-int QueueItems(fixsim::NodeStore &store)
-{
-    for (const fixsim::QueueRow &row : store.Queues()) {
-        if (row.display.find("AlarmUserQueue1") != std::string::npos)
-            return row.items;
-    }
-    return -1;
 }
 
 } // namespace
@@ -141,8 +101,8 @@ int main(int argc, char **argv)
     std::vector<Sample> samples;
     const auto start = Clock::now();
     const auto sample = [&](long done) {
-        samples.push_back({done, std::chrono::duration<double>(Clock::now() - start).count(),
-                           StatusValue("VmRSS"), OpenDescriptors(), StatusValue("Threads")});
+        samples.push_back(TakeSample("/proc/self", done,
+                                     std::chrono::duration<double>(Clock::now() - start).count()));
     };
     sample(0);
 
@@ -212,25 +172,12 @@ int main(int argc, char **argv)
     const std::size_t openCalls = dlg.m_OpenCallIds.size();
     dlg.OnDestroy();
 
-    std::ofstream csv(csvPath);
-    csv << "alarms,seconds,rss_kb,fds,threads\n";
-    for (const Sample &s : samples)
-        csv << s.alarms << ',' << s.seconds << ',' << s.rssKb << ',' << s.fds << ',' << s.threads
-            << '\n';
-    csv.close();
+    WriteSamples(csvPath, samples);
 
     if (acknowledged < alarms) {
         std::printf("not finished: %ld of %ld alarms acknowledged after %.0f s\n%s", acknowledged,
                     alarms, seconds, world.Transcript().c_str());
         return 1;
-    }
-    const auto tenth = std::find_if(samples.begin(), samples.end(),
-                                    [&](const Sample &s) { return s.alarms >= alarms / 10; });
-    long rssMax = 0;
-    long fdsMax = 0;
-    for (auto it = tenth; it != samples.end(); ++it) {
-        rssMax = std::max(rssMax, it->rssKb);
-        fdsMax = std::max(fdsMax, it->fds);
     }
     std::printf("%-56s %14s\n", "Soak of the window logic (node libraries, D-Bus)", "value");
     std::printf("%-56s %14ld\n", "alarms forwarded", alarms);
@@ -240,14 +187,7 @@ int main(int argc, char **argv)
     std::printf("%-56s %14ld\n", "server acknowledgements that failed", serverAckFailures);
     std::printf("%-56s %14zu\n", "calls still open at the end", openCalls);
     std::printf("%-56s %14.0f\n", "run time, s", seconds);
-    std::printf("%-56s %14ld\n", "RSS at start, kB", samples.front().rssKb);
-    std::printf("%-56s %14ld\n", "RSS after the first tenth, kB", tenth->rssKb);
-    std::printf("%-56s %14ld\n", "RSS highest after the first tenth, kB", rssMax);
-    std::printf("%-56s %14ld\n", "RSS at the end, kB", samples.back().rssKb);
-    std::printf("%-56s %14ld\n", "growth after the first tenth, kB", rssMax - tenth->rssKb);
-    std::printf("%-56s %14ld\n", "open descriptors after the first tenth", tenth->fds);
-    std::printf("%-56s %14ld\n", "open descriptors highest after the first tenth", fdsMax);
-    std::printf("%-56s %14ld\n", "open descriptors at the end", samples.back().fds);
+    PrintSampleSummary(samples, alarms);
     std::printf("samples: %s\n", csvPath.c_str());
     return 0;
 }

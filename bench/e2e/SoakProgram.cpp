@@ -52,6 +52,8 @@ int main(int argc, char **argv)
         store.AddTag("SCADA1", TagOf(i), 2);
 
     world.StartProgram();
+    // The first sample once the program answers on its single-instance socket.
+    WaitUntil([&] { return !world.WindowState().empty(); }, std::chrono::seconds(30));
     const std::string procDir = "/proc/" + std::to_string(world.Program().Pid());
     std::vector<Sample> samples;
     const auto start = Clock::now();

@@ -31,6 +31,18 @@ inline int QueueItems(fixsim::NodeStore &store)
     return -1;
 }
 
+// One alarm of SCADA1 for the paging server's area Team1 into AlarmUserQueue1.
+inline void RaiseAlarm(fixsim::NodeStore &store, const std::string &tag, const std::string &text)
+{
+    fixsim::QueueItem item;
+    item.node = "SCADA1";
+    item.tag = tag;
+    item.text = text;
+    item.areaNames = {"Norvicaster.Team1"};
+    item.areaCount = 1;
+    store.Raise(fixsim::QueueRef::Parse("AlarmUserQueue1"), item);
+}
+
 struct Sample
 {
     long alarms = 0;

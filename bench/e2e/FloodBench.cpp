@@ -74,13 +74,7 @@ int main()
     // The alarmed tags are spread evenly over the node's list.
     for (int i = 0; i < items; ++i) {
         const std::string tag = tagName(static_cast<int>(static_cast<long long>(i) * tags / items));
-        fixsim::QueueItem item;
-        item.node = "SCADA1";
-        item.tag = tag;
-        item.text = "Flood " + std::to_string(i);
-        item.areaNames = {"Norvicaster.Team1"};
-        item.areaCount = 1;
-        store.Raise(fixsim::QueueRef::Parse("AlarmUserQueue1"), item);
+        RaiseAlarm(store, tag, "Flood " + std::to_string(i));
     }
 
     world.StartProgram();

@@ -89,13 +89,7 @@ int main(int argc, char **argv)
         // A tag is alarmed again only after its last alarm was acknowledged.
         while (raised < alarms && raised - forwarded < kQueueDepth
                && raised - acknowledged < kTags) {
-            fixsim::QueueItem item;
-            item.node = "SCADA1";
-            item.tag = TagOf(raised);
-            item.text = "Soak " + std::to_string(raised);
-            item.areaNames = {"Norvicaster.Team1"};
-            item.areaCount = 1;
-            store.Raise(fixsim::QueueRef::Parse("AlarmUserQueue1"), item);
+            RaiseAlarm(store, TagOf(raised), "Soak " + std::to_string(raised));
             ++raised;
         }
         std::this_thread::sleep_for(300ms);

@@ -116,13 +116,7 @@ int main(int argc, char **argv)
     while (acknowledged < alarms) {
         for (int i = 0; i < kAlarmsPerTick && raised < alarms && raised - acknowledged < kTags;
              ++i, ++raised) {
-            fixsim::QueueItem item;
-            item.node = "SCADA1";
-            item.tag = TagOf(raised);
-            item.text = "Soak " + std::to_string(raised);
-            item.areaNames = {"Norvicaster.Team1"};
-            item.areaCount = 1;
-            store.Raise(fixsim::QueueRef::Parse("AlarmUserQueue1"), item);
+            RaiseAlarm(store, TagOf(raised), "Soak " + std::to_string(raised));
         }
         host.Advance(1000);
         const int left = QueueItems(store);

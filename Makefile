@@ -1,4 +1,4 @@
-# Entry points: make deps | build | install | package | test | demo | bench | fuzz
+# Entry points: make deps | build | install | package | test | demo | bench | soak | fuzz
 #   build    the optimised program and simulators (with debug information) in $(BUILD_DIR)
 #   install  that build below PREFIX, the root of the installed tree (default /)
 #   package  the Debian packages quorvel and quorvel-sim in $(BUILD_DIR)/packages
@@ -24,6 +24,8 @@ WINDOWS_RELEASE_BUILD_DIR ?= build-windows-release
 WINDOWS32_BUILD_DIR ?= build-windows32
 JOBS           ?= 2
 FUZZ_SECONDS   ?= 30
+# A number of executions per target instead of a time (a campaign: 1000000).
+FUZZ_RUNS      ?=
 PREFIX         ?= /
 
 RELEASE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF
@@ -31,7 +33,7 @@ CMAKE_FLAGS   = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_PACKAGE_TREE=$(abspa
 
 .PHONY: all deps build build-debug build-asan build-core windows windows-release windows32 \
         windows-pe-check windows32-node test-windows install package test demo demo-windows \
-        bench fuzz clean
+        bench soak fuzz clean
 
 all: build
 
@@ -141,11 +143,19 @@ bench: deps
 	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS)
 	bash tools/run-bench.sh $(BENCH_BUILD_DIR)
 
+# Long runs that sample memory and descriptors (CSV and a PNG plot in
+# $(DEBUG_BUILD_DIR)/soak): the window logic on a fast clock and the whole
+# program with the simulators. In the Debug tree, whose test fakes the first
+# one uses; not part of test.
+soak: deps $(DEBUG_BUILD_DIR)/build.ninja
+	cmake --build $(DEBUG_BUILD_DIR) -j $(JOBS) --target soak_window soak_program
+	bash tools/run-soak.sh $(DEBUG_BUILD_DIR)
+
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
-	bash tools/run-fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+	FUZZ_RUNS=$(FUZZ_RUNS) bash tools/run-fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 clean:
 	-[ -d $(WINDOWS_BUILD_DIR)/wine-prefix ] && bash tools/wine-prefix.sh stop $(abspath $(WINDOWS_BUILD_DIR))/wine-prefix

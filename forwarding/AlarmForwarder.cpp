@@ -175,9 +175,12 @@ std::string CAlarmForwarder::BuildMessageText(const CFixMessage &msg)
         text = Prefixed(msg.m_strNode, text);
 
     // Written whatever the diagnostics flag says, and without a line header:
-    // it reaches the trace server only while the channel is open.
-    const int tagType = m_node.FindTagType(msg.m_strNode, msg.m_strTag);
-    m_trace.Print(" *** TagType=" + std::to_string(tagType) + "\n");
+    // it reaches the trace server only while the channel is open. The type
+    // feeds only this line, so it is not looked up while no server takes it.
+    if (m_trace.TakesLines()) {
+        const int tagType = m_node.FindTagType(msg.m_strNode, msg.m_strTag);
+        m_trace.Print(" *** TagType=" + std::to_string(tagType) + "\n");
+    }
 
     const std::string *stateText = nullptr;
     switch (msg.m_nState) {

@@ -12,4 +12,7 @@ public:
     virtual void BeginLine(std::uint32_t value) = 0;
     // Sends one text that is already formatted.
     virtual void Print(const std::string &text) = 0;
+    // False while a line printed now would be dropped (no trace server
+    // connected), so work that only feeds such a line can be spared.
+    virtual bool TakesLines() { return true; }
 };

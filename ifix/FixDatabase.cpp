@@ -1,22 +1,10 @@
 #include "ifix/FixAccess.h"
 #include "ifix/FixAccessState.h"
-
-#include <cstring>
+#include "ifix/FixTagListWalk.h"
 
 namespace {
 
 constexpr const char *kNewAlarmField = "B_NALM";
-constexpr std::int16_t kFirstBlockType = 2;
-constexpr std::int16_t kLastBlockType = 255;
-constexpr std::size_t kTagNameRoom = 32;
-// A 16-bit position can name no more tags than this; a library whose
-// positions never end must not hold the poll cycle.
-constexpr int kMaxListCallsPerType = 65536;
-// The whole walk is bounded too: 254 types of 65,536 calls each would be 16.6
-// million calls for one record with a library that lists without end. The
-// bound lies well above the tag count of a large node database; only the
-// tag-type trace line uses the result, so a walk cut short costs nothing else.
-constexpr int kMaxListCallsPerWalk = 4 * kMaxListCallsPerType;
 
 } // namespace
 
@@ -51,27 +39,12 @@ bool AcknowledgeAlarm(const std::string &node, const std::string &tag)
 
 int FindTagType(const std::string &node, const std::string &tag)
 {
-    EdaListTagsFn list = BindEdaListTags();
-    if (list == nullptr)
-        return -1;
-    CFixAccessState &state = FixAccessState();
-    int callsLeft = kMaxListCallsPerWalk;
-    for (std::int16_t type = kFirstBlockType; type <= kLastBlockType && callsLeft > 0; ++type) {
-        std::int16_t position = 0;
-        for (int call = 0; call < kMaxListCallsPerType && callsLeft > 0; ++call) {
-            --callsLeft;
-            char name[kTagNameRoom] = {};
-            std::int16_t delivered = 0;
-            const std::int16_t before = position;
-            state.m_nLastStatus = list(node.c_str(), name, 0, type, &position, 1, &delivered);
-            if (state.m_nLastStatus != 0 || delivered == 0)
-                break;
-            if (std::string(name, ::strnlen(name, kTagNameRoom)) == tag)
-                return type;
-            // A list that does not move on would repeat the same name forever.
-            if (position == before)
-                break;
-        }
+    CFixTagListWalk walk(node);
+    std::string name;
+    int type = -1;
+    while (!walk.IsOver()) {
+        if (walk.Step(name, type) && name == tag)
+            return type;
     }
     return -1;
 }

@@ -57,6 +57,12 @@ void TraceWrite(const std::string &text)
         channel->WriteText(text.c_str());
 }
 
+bool TraceIsConnected()
+{
+    CTraceChannel *channel = Channel();
+    return channel != nullptr && channel->IsConnected();
+}
+
 void TracePrintf(const char *format, ...)
 {
     CTraceChannel *channel = Channel();

@@ -3,9 +3,9 @@
 // forwards them (ten a tick, a tick a second) and keeps every call open. The
 // drain rate must stay near ten items a second however many calls are open.
 // N is 2,000 by default (about three and a half minutes); QUORVEL_FLOOD_ITEMS
-// sets it (a short run with 300, the full run with 10000).
-#include "sim/ifix/NodeStore.h"
-#include "tests/e2e/QuorvelWorld.h"
+// sets it (a short run with 300, the full run with 10000), QUORVEL_FLOOD_TAGS
+// the node's tag count when it is to be larger than N.
+#include "bench/e2e/BenchSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,54 +39,48 @@ double CpuSeconds(pid_t pid)
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-std::string DatabasePath(const QuorvelWorld &world)
-{
-    for (const std::string &entry : world.Environment()) {
-        if (entry.rfind("QUORVEL_FIXSIM_DB=", 0) == 0)
-            return entry.substr(18);
-    }
-    return {};
-}
-
-int QueueItems(fixsim::NodeStore &store)
-{
-    for (const fixsim::QueueRow &row : store.Queues()) {
-        if (row.display.find("AlarmUserQueue1") != std::string::npos)
-            return row.items;
-    }
-    return -1;
-}
-
 } // namespace
 
 int main()
 {
     const char *itemsText = std::getenv("QUORVEL_FLOOD_ITEMS");
-    const int items = itemsText != nullptr && std::atoi(itemsText) > 0 ? std::atoi(itemsText) : 2000;
+    const int items =
+        itemsText != nullptr && std::atoi(itemsText) > 0 ? std::atoi(itemsText) : 2000;
+    // QUORVEL_FLOOD_TAGS: the tags in the node (at least one per item), so a
+    // large node can be measured with a shorter flood.
+    const char *tagsText = std::getenv("QUORVEL_FLOOD_TAGS");
+    const int tags =
+        tagsText != nullptr && std::atoi(tagsText) > items ? std::atoi(tagsText) : items;
+
+    // QUORVEL_FLOOD_DEBUG=1 starts the program with /DEBUG: its diagnostic
+    // lines then open the trace channel, and the tag-type line of each record
+    // reaches the trace server.
+    const char *debugText = std::getenv("QUORVEL_FLOOD_DEBUG");
+    const bool debug = debugText != nullptr && std::string(debugText) == "1";
 
     WorldOptions options;
     options.programArguments = {};
+    if (debug)
+        options.programArguments = {"/DEBUG"};
     options.profile = {{"Messages", {{"AddNode", "1"}, {"AddTag", "1"}}},
                        {"Signing", {{"SignFixToNorv", "1"}, {"SignNorvToFix", "1"}}}};
     QuorvelWorld world(options);
 
     fixsim::NodeStore store;
     store.OpenForAdmin(DatabasePath(world));
+    const auto tagName = [](int i) { return "FLOOD_" + std::to_string(100000 + i); };
+    for (int i = 0; i < tags; ++i)
+        store.AddTag("SCADA1", tagName(i), 2);
+    // The alarmed tags are spread evenly over the node's list.
     for (int i = 0; i < items; ++i) {
-        const std::string tag = "FLOOD_" + std::to_string(100000 + i);
-        store.AddTag("SCADA1", tag, 2);
-        fixsim::QueueItem item;
-        item.node = "SCADA1";
-        item.tag = tag;
-        item.text = "Flood " + std::to_string(i);
-        item.areaNames = {"Norvicaster.Team1"};
-        item.areaCount = 1;
-        store.Raise(fixsim::QueueRef::Parse("AlarmUserQueue1"), item);
+        const std::string tag = tagName(static_cast<int>(static_cast<long long>(i) * tags / items));
+        RaiseAlarm(store, tag, "Flood " + std::to_string(i));
     }
 
     world.StartProgram();
     if (!WaitUntil([&] { return QueueItems(store) < items; }, 30s)) {
-        std::fprintf(stderr, "the program took nothing from the queue:\n%s", world.Transcript().c_str());
+        std::fprintf(stderr, "the program took nothing from the queue:\n%s",
+                     world.Transcript().c_str());
         return 1;
     }
     const auto start = Clock::now();
@@ -95,7 +89,7 @@ int main()
     std::printf("%-10s %-10s %-14s\n", "seconds", "left", "items/s since last");
     auto last = start;
     int lastLeft = startLeft;
-    const auto limit = std::chrono::seconds(items / 5 + 60);  // twice the design time and a minute
+    const auto limit = std::chrono::seconds(items / 5 + 60); // twice the design time and a minute
     int left = startLeft;
     while (left > 0 && Clock::now() - start < limit) {
         std::this_thread::sleep_for(250ms);
@@ -104,8 +98,8 @@ int main()
         const double interval = std::chrono::duration<double>(now - last).count();
         if (interval < 10 && left > 0)
             continue;
-        std::printf("%-10.0f %-10d %-14.2f\n", std::chrono::duration<double>(now - start).count(), left,
-                    (lastLeft - left) / interval);
+        std::printf("%-10.0f %-10d %-14.2f\n", std::chrono::duration<double>(now - start).count(),
+                    left, (lastLeft - left) / interval);
         std::fflush(stdout);
         last = now;
         lastLeft = left;
@@ -118,7 +112,10 @@ int main()
     }
     const double rate = startLeft / seconds;
     std::printf("%-52s %14s\n", "Flood through the whole program", "value");
+    std::printf("%-52s %14d\n", "tags in the node", tags);
     std::printf("%-52s %14d\n", "items (one per tag, never acknowledged)", items);
+    std::printf("%-52s %14s\n", "program started with /DEBUG (trace server takes lines)",
+                debug ? "yes" : "no");
     std::printf("%-52s %14.1f\n", "drain time, s", seconds);
     std::printf("%-52s %14.2f\n", "drain rate, items/s", rate);
     std::printf("%-52s %14.1f\n", "rate against the design's 10 items/s, percent", rate * 10);

@@ -6,8 +6,19 @@ void CFixNodeAccess::SetMainWindow(std::uintptr_t window)
 {
     ::SetFixMainWindow(window);
 }
-bool CFixNodeAccess::LoadFixLibraries() { return ::LoadFixLibraries(); }
-void CFixNodeAccess::UnloadFixLibraries() { ::UnloadFixLibraries(); }
+
+bool CFixNodeAccess::LoadFixLibraries()
+{
+    m_tagTypes.Clear();
+    return ::LoadFixLibraries();
+}
+
+void CFixNodeAccess::UnloadFixLibraries()
+{
+    m_tagTypes.Clear();
+    ::UnloadFixLibraries();
+}
+
 std::string CFixNodeAccess::GetFixVersionText() { return ::GetFixVersionText(); }
 int CFixNodeAccess::GetLastFixStatus() { return ::GetLastFixStatus(); }
 std::string CFixNodeAccess::GetFixStatusText() { return ::GetFixStatusText(); }
@@ -28,7 +39,7 @@ bool CFixNodeAccess::AcknowledgeAlarm(const std::string &node, const std::string
 
 int CFixNodeAccess::FindTagType(const std::string &node, const std::string &tag)
 {
-    return ::FindTagType(node, tag);
+    return m_tagTypes.FindTagType(node, tag);
 }
 
 std::string CFixNodeAccess::GetFixDllVersions() { return ::GetFixDllVersions(); }

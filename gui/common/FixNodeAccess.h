@@ -1,6 +1,8 @@
 #pragma once
-// The node access of the running program: the process-wide node access layer.
+// The node access of the running program: the process-wide node access layer,
+// with the tag types it has listed kept while the libraries stay loaded.
 #include "forwarding/NodeAccess.h"
+#include "ifix/FixTagTypeCache.h"
 
 #include <cstdint>
 
@@ -26,4 +28,7 @@ public:
     int FindTagType(const std::string &node, const std::string &tag) override;
 
     std::string GetFixDllVersions() override;
+
+private:
+    CFixTagTypeCache m_tagTypes;
 };

@@ -8,4 +8,5 @@ public:
     std::uint32_t Connect() override;
     void BeginLine(std::uint32_t value) override;
     void Print(const std::string &text) override;
+    bool TakesLines() override;
 };

@@ -342,6 +342,17 @@ TEST_F(ForwardingTest, TagTypeLineIsWrittenWithoutDiagnosticsAndWithoutHeader)
     EXPECT_THAT(node.CallsStartingWith("FindTagType"), ElementsAre("FindTagType SCADA1 TANK_LEVEL"));
 }
 
+TEST_F(ForwardingTest, TagTypeIsNotLookedUpWhileNoTraceServerTakesTheLine)
+{
+    trace.takesLines = false;
+
+    Forward(TankLevelAlarm());
+
+    EXPECT_THAT(node.CallsStartingWith("FindTagType"), IsEmpty());
+    EXPECT_THAT(trace.events, IsEmpty());
+    EXPECT_THAT(forwarder.commands, ElementsAre(Send2("Team1", "Level high", 0)));
+}
+
 TEST_F(ForwardingTest, DroppedRecordWritesNoTagTypeLine)
 {
     CFixMessage msg = TankLevelAlarm();

@@ -1,4 +1,4 @@
-// The program's own channel behind the four free functions. The channel is
+// The program's own channel behind the free functions. The channel is
 // one per process and remembers its first attempt, so this program holds a
 // single test.
 #include "trace/Trace.h"
@@ -18,7 +18,9 @@ TEST(TraceFunctionsTest, WriteADiagnosticLineToTheLocalServer)
     TestTraceServer server(directory.LocalSocket());
     server.SetPollReplies({PollReply(3, 4)});
 
+    EXPECT_FALSE(TraceIsConnected()) << "nothing opens the pipe before the first connect";
     EXPECT_EQ(TraceConnect(), 3u);
+    EXPECT_TRUE(TraceIsConnected());
     TraceBeginLine(0x80000000u);
     TracePrintf("%s: %d\n", "Queue", 7);
     TraceWrite("plain");

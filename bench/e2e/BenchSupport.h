@@ -1,0 +1,114 @@
+#pragma once
+// What the flood and soak runs share: the world's node database and queue,
+// and samples of a process's memory, descriptors and threads.
+#include "sim/ifix/NodeStore.h"
+#include "tests/e2e/QuorvelWorld.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+inline std::string DatabasePath(const QuorvelWorld &world)
+{
+    for (const std::string &entry : world.Environment()) {
+        if (entry.rfind("QUORVEL_FIXSIM_DB=", 0) == 0)
+            return entry.substr(18);
+    }
+    return {};
+}
+
+// Items waiting in AlarmUserQueue1, -1 when it cannot be read.
+inline int QueueItems(fixsim::NodeStore &store)
+{
+    for (const fixsim::QueueRow &row : store.Queues()) {
+        if (row.display.find("AlarmUserQueue1") != std::string::npos)
+            return row.items;
+    }
+    return -1;
+}
+
+// One alarm of SCADA1 for the paging server's area Team1 into AlarmUserQueue1.
+inline void RaiseAlarm(fixsim::NodeStore &store, const std::string &tag, const std::string &text)
+{
+    fixsim::QueueItem item;
+    item.node = "SCADA1";
+    item.tag = tag;
+    item.text = text;
+    item.areaNames = {"Norvicaster.Team1"};
+    item.areaCount = 1;
+    store.Raise(fixsim::QueueRef::Parse("AlarmUserQueue1"), item);
+}
+
+struct Sample
+{
+    long alarms = 0;
+    double seconds = 0;
+    long rssKb = 0;
+    long fds = 0;
+    long threads = 0;
+};
+
+// procDir: "/proc/self" or "/proc/<pid>".
+inline long ProcStatusValue(const std::string &procDir, const std::string &key)
+{
+    std::ifstream status(procDir + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key + ":", 0) == 0)
+            return std::atol(line.c_str() + key.size() + 1);
+    }
+    return -1;
+}
+
+inline Sample TakeSample(const std::string &procDir, long alarms, double seconds)
+{
+    std::error_code error;
+    long fds = 0;
+    for (std::filesystem::directory_iterator it(procDir + "/fd", error), end; !error && it != end;
+         it.increment(error))
+        ++fds;
+    return {alarms, seconds, ProcStatusValue(procDir, "VmRSS"), fds,
+            ProcStatusValue(procDir, "Threads")};
+}
+
+inline void WriteSamples(const std::string &path, const std::vector<Sample> &samples)
+{
+    std::ofstream csv(path);
+    csv << "alarms,seconds,rss_kb,fds,threads\n";
+    for (const Sample &s : samples)
+        csv << s.alarms << ',' << s.seconds << ',' << s.rssKb << ',' << s.fds << ',' << s.threads
+            << '\n';
+}
+
+// The summary rows: where memory and descriptors stood after the first tenth
+// of the run and how far they went from there.
+inline void PrintSampleSummary(const std::vector<Sample> &samples, long total)
+{
+    if (samples.empty())
+        return;
+    auto tenth = std::find_if(samples.begin(), samples.end(),
+                              [&](const Sample &s) { return s.alarms >= total / 10; });
+    if (tenth == samples.end())
+        tenth = samples.begin();
+    long rssMax = 0;
+    long fdsMax = 0;
+    long threadsMax = 0;
+    for (auto it = tenth; it != samples.end(); ++it) {
+        rssMax = std::max(rssMax, it->rssKb);
+        fdsMax = std::max(fdsMax, it->fds);
+        threadsMax = std::max(threadsMax, it->threads);
+    }
+    std::printf("%-56s %14ld\n", "RSS at start, kB", samples.front().rssKb);
+    std::printf("%-56s %14ld\n", "RSS after the first tenth, kB", tenth->rssKb);
+    std::printf("%-56s %14ld\n", "RSS highest after the first tenth, kB", rssMax);
+    std::printf("%-56s %14ld\n", "RSS at the end, kB", samples.back().rssKb);
+    std::printf("%-56s %14ld\n", "growth after the first tenth, kB", rssMax - tenth->rssKb);
+    std::printf("%-56s %14ld\n", "open descriptors after the first tenth", tenth->fds);
+    std::printf("%-56s %14ld\n", "open descriptors highest after the first tenth", fdsMax);
+    std::printf("%-56s %14ld\n", "open descriptors at the end", samples.back().fds);
+    std::printf("%-56s %14ld\n", "threads highest after the first tenth", threadsMax);
+}

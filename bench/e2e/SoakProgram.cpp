@@ -1,0 +1,113 @@
+// A long run of the whole program against the simulators: N alarms raised on
+// a ring of tags, each acknowledged once it has been forwarded, every other
+// one at the node (the program passes it on to the server) and the rest at
+// the server (the program writes it into the node). The program's resident
+// memory and open file descriptors are sampled at a hundred even steps into a
+// CSV; the summary says how far they moved after the first tenth of the run.
+// N is 10,000 by default (the poll cycle takes at most ten a second, so about
+// seventeen minutes); QUORVEL_SOAK_ALARMS sets it.
+// Usage: soak_program [CSV file]
+#include "bench/e2e/BenchSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kTags = 200;
+// Items kept waiting in the queue: a little more than one tick takes.
+constexpr int kQueueDepth = 15;
+
+std::string TagOf(int alarm)
+{
+    return "SOAK_" + std::to_string(1000 + alarm % kTags);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const char *alarmsText = std::getenv("QUORVEL_SOAK_ALARMS");
+    const int alarms =
+        alarmsText != nullptr && std::atoi(alarmsText) >= 100 ? std::atoi(alarmsText) : 10000;
+    const std::string csvPath = argc > 1 ? argv[1] : "soak-program.csv";
+
+    WorldOptions options;
+    options.programArguments = {};
+    options.profile = {{"Messages", {{"AddNode", "1"}, {"AddTag", "1"}}},
+                       {"Signing", {{"SignFixToNorv", "1"}, {"SignNorvToFix", "1"}}}};
+    QuorvelWorld world(options);
+
+    fixsim::NodeStore store;
+    store.OpenForAdmin(DatabasePath(world));
+    for (int i = 0; i < kTags; ++i)
+        store.AddTag("SCADA1", TagOf(i), 2);
+
+    world.StartProgram();
+    // The first sample once the program answers on its single-instance socket.
+    WaitUntil([&] { return !world.WindowState().empty(); }, std::chrono::seconds(30));
+    const std::string procDir = "/proc/" + std::to_string(world.Program().Pid());
+    std::vector<Sample> samples;
+    const auto start = Clock::now();
+    const auto sample = [&](int done) {
+        samples.push_back(
+            TakeSample(procDir, done, std::chrono::duration<double>(Clock::now() - start).count()));
+    };
+    sample(0);
+
+    const int step = std::max(1, alarms / 100);
+    int raised = 0;
+    int acknowledged = 0;
+    int forwarded = 0;
+    int serverAckFailures = 0;
+    const auto limit = std::chrono::seconds(alarms / 5 + 120);
+    while (acknowledged < alarms && Clock::now() - start < limit) {
+        // Acknowledges what the last round saw forwarded, so its send2 has
+        // surely reached the server.
+        for (; acknowledged < forwarded; ++acknowledged) {
+            const std::string tag = TagOf(acknowledged);
+            if (acknowledged % 2 == 0) {
+                store.SetField("SCADA1", tag, "B_NALM", 0);
+            } else if (world.ServerControl({"ack", "SCADA1|" + tag, "--by", "Soak"}) != 0) {
+                ++serverAckFailures;
+            }
+            if ((acknowledged + 1) % step == 0)
+                sample(acknowledged + 1);
+        }
+        const int left = QueueItems(store);
+        if (left < 0)
+            break;
+        forwarded = raised - left;
+        // A tag is alarmed again only after its last alarm was acknowledged.
+        while (raised < alarms && raised - forwarded < kQueueDepth
+               && raised - acknowledged < kTags) {
+            RaiseAlarm(store, TagOf(raised), "Soak " + std::to_string(raised));
+            ++raised;
+        }
+        std::this_thread::sleep_for(300ms);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+    WriteSamples(csvPath, samples);
+
+    if (acknowledged < alarms || !world.Program().IsRunning()) {
+        std::printf("not finished: %d of %d alarms acknowledged after %.0f s\n%s", acknowledged,
+                    alarms, seconds, world.Transcript().c_str());
+        return 1;
+    }
+    std::printf("%-56s %14s\n", "Soak of the whole program", "value");
+    std::printf("%-56s %14d\n", "alarms forwarded and acknowledged (half each way)", alarms);
+    std::printf("%-56s %14d\n", "acknowledgements the server control refused", serverAckFailures);
+    std::printf("%-56s %14.0f\n", "run time, s", seconds);
+    PrintSampleSummary(samples, alarms);
+    std::printf("samples: %s\n", csvPath.c_str());
+    return 0;
+}

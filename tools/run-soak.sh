@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs the soak programs of a build directory, writes their samples as CSV
+# into an output directory and plots each CSV beside it as a PNG (gnuplot).
+# QUORVEL_SOAK_WINDOW_ALARMS and QUORVEL_SOAK_ALARMS scale the two runs.
+set -euo pipefail
+
+# plot CSV PNG TITLE: memory and descriptors of one run.
+plot() {
+  gnuplot <<PLOT
+set datafile separator ','
+set terminal pngcairo size 900,500 noenhanced
+set output '$2'
+set title '$3: resident memory and open descriptors'
+set xlabel 'alarms acknowledged'
+set ylabel 'RSS, kB'
+set y2label 'open descriptors'
+set y2tics
+set ytics nomirror
+set yrange [0:*]
+set y2range [0:*]
+set key bottom right
+plot '$1' using 1:3 skip 1 with lines lw 2 title 'RSS (kB)', \
+     '$1' using 1:4 skip 1 axes x1y2 with lines lw 2 title 'open descriptors'
+PLOT
+}
+
+# With --plot CSV PNG TITLE only that plot is drawn.
+if [ "${1:-}" = --plot ]; then
+  plot "$2" "$3" "$4"
+  exit 0
+fi
+
+build_dir=$1
+out_dir=${2:-$build_dir/soak}
+mkdir -p "$out_dir"
+found=0
+while IFS= read -r s; do
+  found=1
+  name=$(basename "$s")
+  echo "== $name"
+  csv="$out_dir/$name.csv"
+  "$s" "$csv" | tee "$out_dir/$name.txt"
+  plot "$csv" "$out_dir/$name.png" "$name"
+  echo "plot: $out_dir/$name.png"
+done < <(find "$build_dir" -type f -name 'soak_*' -perm -u+x | sort)
+[ "$found" = 1 ] || echo "no soak programs built yet"

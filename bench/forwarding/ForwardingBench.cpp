@@ -45,7 +45,11 @@ class Forwarder : public CAlarmForwarder
 {
 public:
     using CAlarmForwarder::CAlarmForwarder;
-    void SendServerCommand(const std::string &text) override { benchmark::DoNotOptimize(text.data()); }
+    bool SendServerCommand(const std::string &text) override
+    {
+        benchmark::DoNotOptimize(text.data());
+        return true;
+    }
 };
 
 std::string Tag(long long i) { return "TAG_" + std::to_string(100000 + i); }

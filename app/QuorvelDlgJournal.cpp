@@ -7,6 +7,7 @@
 #include "app/QuorvelDlg.h"
 
 #include "forwarding/NodeAccess.h"
+#include "platform/UserName.h"
 #include "server/ServerStatusText.h"
 
 #include <vector>
@@ -43,7 +44,7 @@ CAlarmJournal &CQuorvelDlg::Journal()
 void CQuorvelDlg::OpenJournal()
 {
     const std::string profilePath = m_strProfilePath.empty() ? m_strProgramPath + ".cfg" : m_strProfilePath;
-    m_pJournal = std::make_unique<CAlarmJournal>(CAlarmJournal::PathForProfile(profilePath));
+    m_pJournal = std::make_unique<CAlarmJournal>(CAlarmJournal::PathForProfile(profilePath, platform::CurrentUserName()));
     const JournalLoadReport report = m_pJournal->Load();
 
     // Written whatever the diagnostics switch says: records may be missing.

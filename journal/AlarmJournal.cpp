@@ -32,12 +32,12 @@ JournalEntry CallEntry(EntryKind kind, const std::string &callId)
 
 } // namespace
 
-std::string CAlarmJournal::PathForProfile(const std::string &profilePath)
+std::string CAlarmJournal::PathForProfile(const std::string &profilePath, const std::string &userName)
 {
     // Either separator: the same profile path may come from either system.
     const std::size_t separator = profilePath.find_last_of("/\\");
     const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
-    return profilePath.substr(0, nameStart) + "." + profilePath.substr(nameStart) + ".journal";
+    return profilePath.substr(0, nameStart) + "." + profilePath.substr(nameStart) + "." + userName + ".journal";
 }
 
 CAlarmJournal::CAlarmJournal(std::string path) : m_strPath(std::move(path)) {}

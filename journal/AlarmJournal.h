@@ -44,8 +44,10 @@ struct JournalLoadReport
 class CAlarmJournal
 {
 public:
-    // The journal of the profile at profilePath: ".NAME.journal" beside it.
-    static std::string PathForProfile(const std::string &profilePath);
+    // The journal of the profile at profilePath for one user:
+    // ".NAME.USER.journal" beside it. Users who share a profile run copies
+    // of their own, and each copy's records are its own.
+    static std::string PathForProfile(const std::string &profilePath, const std::string &userName);
     // A journal larger than this is not read as one (no program run writes
     // it: the backlog stays far below).
     static constexpr std::size_t kMaxFileSize = std::size_t{256} << 20;

@@ -3,6 +3,7 @@
 // acknowledgement directions go on; a long outage stops the taking of
 // records at a bound instead of filling the disk.
 #include "tests/app/DialogFixture.h"
+#include "platform/UserName.h"
 #include "server/ServerStatusText.h"
 
 #include <gmock/gmock.h>
@@ -45,7 +46,7 @@ protected:
         return tags;
     }
 
-    std::string JournalPath() const { return dir.File(".quorvel.cfg.journal"); }
+    std::string JournalPath() const { return dir.File(".quorvel.cfg." + platform::CurrentUserName() + ".journal"); }
 };
 
 TEST_F(JournalRestartTest, RecordsNotHandedOverAreReplayedFirstAfterARestart)

@@ -195,9 +195,15 @@ TEST(JournalFault, DamagedJournalOfEachKindIsSetAsideAndTheNextAlarmIsForwarded)
         ASSERT_TRUE(world.WaitForServerCommand(TeamAlarmSend2(tag))) << world.Transcript();
         KillProgram(world);
 
+        // The one journal beside the profile: ".quorvel.cfg.USER.journal".
         const std::filesystem::path profile(world.ProfilePath());
-        const std::string path = (profile.parent_path() / ("." + profile.filename().string() + ".journal")).string();
-        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        std::string path;
+        for (const auto &entry : std::filesystem::directory_iterator(profile.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("." + profile.filename().string() + ".") && name.ends_with(".journal"))
+                path = entry.path().string();
+        }
+        ASSERT_FALSE(path.empty()) << world.Transcript();
         damage.apply(path);
 
         world.StartProgram();

@@ -2,6 +2,7 @@
 // a damaged file is set aside with what could be read carried over; the file
 // stays small however long the program runs.
 #include "journal/AlarmJournal.h"
+#include "platform/UserName.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -62,9 +63,14 @@ protected:
 
 TEST_F(AlarmJournalTest, LivesBesideTheProfileHidden)
 {
-    EXPECT_EQ(CAlarmJournal::PathForProfile("/opt/q/quorvel.cfg"), "/opt/q/.quorvel.cfg.journal");
-    EXPECT_EQ(CAlarmJournal::PathForProfile("C:\\Q\\QUORVEL.cfg"), "C:\\Q\\.QUORVEL.cfg.journal");
-    EXPECT_EQ(CAlarmJournal::PathForProfile("quorvel.cfg"), ".quorvel.cfg.journal");
+    EXPECT_EQ(CAlarmJournal::PathForProfile("/opt/q/quorvel.cfg", "anna"), "/opt/q/.quorvel.cfg.anna.journal");
+    EXPECT_EQ(CAlarmJournal::PathForProfile("C:\\Q\\QUORVEL.cfg", "Anna"), "C:\\Q\\.QUORVEL.cfg.Anna.journal");
+    EXPECT_EQ(CAlarmJournal::PathForProfile("quorvel.cfg", "anna"), ".quorvel.cfg.anna.journal");
+    // Whatever the system calls the user, the name stays inside the directory.
+    EXPECT_EQ(platform::FileNameSafeUserName("DOM\\anna/x"), "DOM_anna_x");
+    EXPECT_EQ(platform::FileNameSafeUserName(".."), "user..");
+    EXPECT_EQ(platform::FileNameSafeUserName(""), "user");
+    EXPECT_EQ(platform::FileNameSafeUserName(platform::CurrentUserName()), platform::CurrentUserName());
 }
 
 TEST_F(AlarmJournalTest, NextRunFindsWhatIsNotDoneInTheOrderTaken)

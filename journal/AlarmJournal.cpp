@@ -37,7 +37,9 @@ std::string CAlarmJournal::PathForProfile(const std::string &profilePath, const 
     // Either separator: the same profile path may come from either system.
     const std::size_t separator = profilePath.find_last_of("/\\");
     const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
-    return profilePath.substr(0, nameStart) + "." + profilePath.substr(nameStart) + "." + userName + ".journal";
+    const char separatorUsed = separator == std::string::npos ? '/' : profilePath[separator];
+    return profilePath.substr(0, nameStart) + "." + profilePath.substr(nameStart) + ".journals" + separatorUsed
+           + userName + ".journal";
 }
 
 CAlarmJournal::CAlarmJournal(std::string path) : m_strPath(std::move(path)) {}
@@ -45,6 +47,9 @@ CAlarmJournal::CAlarmJournal(std::string path) : m_strPath(std::move(path)) {}
 JournalLoadReport CAlarmJournal::Load()
 {
     JournalLoadReport report;
+    const std::size_t separator = m_strPath.find_last_of("/\\");
+    if (separator != std::string::npos && separator > 0)
+        platform::EnsureDirectory(m_strPath.substr(0, separator));
     std::string bytes;
     const platform::DurableReadStatus status = platform::ReadDurableFile(m_strPath, bytes, kMaxFileSize);
     report.bMissing = status == platform::DurableReadStatus::Missing;

@@ -44,9 +44,11 @@ struct JournalLoadReport
 class CAlarmJournal
 {
 public:
-    // The journal of the profile at profilePath for one user:
-    // ".NAME.USER.journal" beside it. Users who share a profile run copies
-    // of their own, and each copy's records are its own.
+    // The journal of the profile at profilePath for one user: "USER.journal"
+    // in the hidden directory ".NAME.journals" beside it. Users who share a
+    // profile run copies of their own, and each copy's records are its own;
+    // the directory lets them keep their journals where they may not create
+    // files beside the profile (the package makes it for the group).
     static std::string PathForProfile(const std::string &profilePath, const std::string &userName);
     // A journal larger than this is not read as one (no program run writes
     // it: the backlog stays far below).

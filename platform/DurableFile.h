@@ -49,6 +49,12 @@ DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents
 // unchanged.
 bool ReplaceFileDurably(const std::string &path, std::string_view bytes);
 
+// Creates the directory when it is missing (not its parents); true when it is
+// there afterwards. On Linux it is made sticky and writable for all the
+// umask lets through, like /tmp: each user may keep files in it, and none
+// may rename or remove another's.
+bool EnsureDirectory(const std::string &path);
+
 // Renames the file to the first free name of "<path>.damaged",
 // "<path>.damaged.2", ... and gives the name chosen. False when the file could
 // not be renamed.

@@ -132,6 +132,17 @@ bool ReplaceFileDurably(const std::string &path, std::string_view bytes)
     return true;
 }
 
+bool EnsureDirectory(const std::string &path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    if (::mkdir(path.c_str(), 01777) != 0 && errno != EEXIST)
+        return false;
+    FlushDirectory(path);
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool MoveFileAside(const std::string &path, std::string &newPath)
 {
     for (int number = 1; number < 1000; ++number) {

@@ -115,6 +115,17 @@ bool ReplaceFileDurably(const std::string &path, std::string_view bytes)
     return true;
 }
 
+bool EnsureDirectory(const std::string &path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    return true;
+}
+
 bool MoveFileAside(const std::string &path, std::string &newPath)
 {
     for (int number = 1; number < 1000; ++number) {

@@ -46,7 +46,10 @@ protected:
         return tags;
     }
 
-    std::string JournalPath() const { return dir.File(".quorvel.cfg." + platform::CurrentUserName() + ".journal"); }
+    std::string JournalPath() const
+    {
+        return CAlarmJournal::PathForProfile(ProfilePath(), platform::CurrentUserName());
+    }
 };
 
 TEST_F(JournalRestartTest, RecordsNotHandedOverAreReplayedFirstAfterARestart)
@@ -136,6 +139,7 @@ TEST_F(JournalRestartTest, PastTheBoundNothingMoreIsTakenUntilTheBacklogShrinks)
 {
     {
         // A long outage's worth of records left by an earlier run.
+        std::filesystem::create_directory(dir.File(".quorvel.cfg.journals"));
         CAlarmJournal journal(JournalPath());
         journal.Load();
         std::vector<CFixMessage> records(CQuorvelDlg::kBacklogBound, Alarm("T1"));
@@ -161,6 +165,7 @@ TEST_F(JournalRestartTest, PastTheBoundNothingMoreIsTakenUntilTheBacklogShrinks)
 
 TEST_F(JournalRestartTest, DamagedJournalIsSetAsideAndForwardingGoesOn)
 {
+    std::filesystem::create_directory(dir.File(".quorvel.cfg.journals"));
     std::ofstream(JournalPath(), std::ios::binary) << "QVJOURNL\x01garbage";
     Open();
     host.Advance(100);

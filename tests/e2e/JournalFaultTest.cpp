@@ -195,12 +195,12 @@ TEST(JournalFault, DamagedJournalOfEachKindIsSetAsideAndTheNextAlarmIsForwarded)
         ASSERT_TRUE(world.WaitForServerCommand(TeamAlarmSend2(tag))) << world.Transcript();
         KillProgram(world);
 
-        // The one journal beside the profile: ".quorvel.cfg.USER.journal".
+        // The one journal beside the profile: ".quorvel.cfg.journals/USER.journal".
         const std::filesystem::path profile(world.ProfilePath());
         std::string path;
-        for (const auto &entry : std::filesystem::directory_iterator(profile.parent_path())) {
-            const std::string name = entry.path().filename().string();
-            if (name.starts_with("." + profile.filename().string() + ".") && name.ends_with(".journal"))
+        const auto journals = profile.parent_path() / ("." + profile.filename().string() + ".journals");
+        for (const auto &entry : std::filesystem::directory_iterator(journals)) {
+            if (entry.path().extension() == ".journal")
                 path = entry.path().string();
         }
         ASSERT_FALSE(path.empty()) << world.Transcript();

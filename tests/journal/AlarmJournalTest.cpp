@@ -63,14 +63,25 @@ protected:
 
 TEST_F(AlarmJournalTest, LivesBesideTheProfileHidden)
 {
-    EXPECT_EQ(CAlarmJournal::PathForProfile("/opt/q/quorvel.cfg", "anna"), "/opt/q/.quorvel.cfg.anna.journal");
-    EXPECT_EQ(CAlarmJournal::PathForProfile("C:\\Q\\QUORVEL.cfg", "Anna"), "C:\\Q\\.QUORVEL.cfg.Anna.journal");
-    EXPECT_EQ(CAlarmJournal::PathForProfile("quorvel.cfg", "anna"), ".quorvel.cfg.anna.journal");
+    EXPECT_EQ(CAlarmJournal::PathForProfile("/opt/q/quorvel.cfg", "anna"), "/opt/q/.quorvel.cfg.journals/anna.journal");
+    EXPECT_EQ(CAlarmJournal::PathForProfile("C:\\Q\\QUORVEL.cfg", "Anna"),
+              "C:\\Q\\.QUORVEL.cfg.journals\\Anna.journal");
+    EXPECT_EQ(CAlarmJournal::PathForProfile("quorvel.cfg", "anna"), ".quorvel.cfg.journals/anna.journal");
     // Whatever the system calls the user, the name stays inside the directory.
     EXPECT_EQ(platform::FileNameSafeUserName("DOM\\anna/x"), "DOM_anna_x");
     EXPECT_EQ(platform::FileNameSafeUserName(".."), "user..");
     EXPECT_EQ(platform::FileNameSafeUserName(""), "user");
     EXPECT_EQ(platform::FileNameSafeUserName(platform::CurrentUserName()), platform::CurrentUserName());
+}
+
+TEST_F(AlarmJournalTest, ItsDirectoryIsMadeWhenMissing)
+{
+    const std::string path = CAlarmJournal::PathForProfile(dir.File("quorvel.cfg"), "anna");
+    CAlarmJournal journal(path);
+    journal.Load();
+    EXPECT_EQ(journal.ProblemText(), "");
+    EXPECT_TRUE(journal.AddTaken(Records({"T1"})));
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
 }
 
 TEST_F(AlarmJournalTest, NextRunFindsWhatIsNotDoneInTheOrderTaken)
@@ -205,7 +216,7 @@ TEST_F(AlarmJournalTest, StaysSmallOverALongRun)
 // working in memory, so forwarding goes on.
 TEST_F(AlarmJournalTest, UnwritablePlaceKeepsRecordsInMemoryAndSaysSo)
 {
-    CAlarmJournal journal(dir.File("missing-directory/.quorvel.cfg.journal"));
+    CAlarmJournal journal(dir.File("missing/directory/.quorvel.cfg.journal"));
     journal.Load();
     EXPECT_NE(journal.ProblemText(), "");
     EXPECT_FALSE(journal.AddTaken(Records({"T1", "T2"})));

@@ -19,10 +19,14 @@ std::string DescribeCondition(const JournalLoadReport &report)
     if (report.bUnreadable)
         return "could not be read";
     switch (report.condition) {
-    case journal::JournalCondition::Cut: return "was cut off";
-    case journal::JournalCondition::Damaged: return "was damaged";
-    case journal::JournalCondition::Foreign: return "is no journal of this version";
-    case journal::JournalCondition::Whole: break;
+    case journal::JournalCondition::Cut:
+        return "was cut off";
+    case journal::JournalCondition::Damaged:
+        return "was damaged";
+    case journal::JournalCondition::Foreign:
+        return "is no journal of this version";
+    case journal::JournalCondition::Whole:
+        break;
     }
     return "was read";
 }
@@ -43,20 +47,23 @@ CAlarmJournal &CQuorvelDlg::Journal()
 
 void CQuorvelDlg::OpenJournal()
 {
-    const std::string profilePath = m_strProfilePath.empty() ? m_strProgramPath + ".cfg" : m_strProfilePath;
-    m_pJournal = std::make_unique<CAlarmJournal>(CAlarmJournal::PathForProfile(profilePath, platform::CurrentUserName()));
+    const std::string profilePath =
+        m_strProfilePath.empty() ? m_strProgramPath + ".cfg" : m_strProfilePath;
+    m_pJournal = std::make_unique<CAlarmJournal>(
+        CAlarmJournal::PathForProfile(profilePath, platform::CurrentUserName()));
     const JournalLoadReport report = m_pJournal->Load();
 
     // Written whatever the diagnostics switch says: records may be missing.
-    if (!report.bMissing && (report.bUnreadable || report.condition != journal::JournalCondition::Whole)) {
+    if (!report.bMissing
+        && (report.bUnreadable || report.condition != journal::JournalCondition::Whole)) {
         std::string line = "JOURNAL: " + m_pJournal->Path() + " " + DescribeCondition(report);
         if (report.nBadBytes > 0)
             line += " (" + std::to_string(report.nBadBytes) + " bytes unreadable from offset "
-                    + std::to_string(report.nBadOffset) + ")";
+                + std::to_string(report.nBadOffset) + ")";
         line += report.strSetAsidePath.empty() ? "; it could not be set aside"
                                                : "; set aside as " + report.strSetAsidePath;
-        line += "; " + std::to_string(report.nPending) + " waiting records and " + std::to_string(report.nOpenCalls)
-                + " open calls read from it\n";
+        line += "; " + std::to_string(report.nPending) + " waiting records and "
+            + std::to_string(report.nOpenCalls) + " open calls read from it\n";
         WriteDiagnosticLines({line});
     }
 
@@ -71,8 +78,9 @@ bool CQuorvelDlg::BacklogFull(int readThisTick)
     const std::size_t waiting = Journal().Pending().size() + static_cast<std::size_t>(readThisTick);
     const bool full = waiting >= kBacklogBound;
     if (full && !m_bBacklogFullReported) {
-        WriteServerLine("NORV: " + std::to_string(waiting) + " alarms wait for the server; no more are taken from "
-                        "the node until they are handed over\n");
+        WriteServerLine("NORV: " + std::to_string(waiting)
+                        + " alarms wait for the server; no more are taken from "
+                          "the node until they are handed over\n");
     } else if (!full && m_bBacklogFullReported) {
         WriteServerLine("NORV: alarms are taken from the node again\n");
     }
@@ -86,8 +94,9 @@ void CQuorvelDlg::HandOverRecords(const CFixMessageArray &messages)
     if (!m_bReplayAnnounced) {
         m_bReplayAnnounced = true;
         if (m_nReplayedAtStart > 0)
-            WriteDiagnosticLines({"JOURNAL: " + std::to_string(m_nReplayedAtStart)
-                                  + " records of the last run not handed over yet are replayed first\n"});
+            WriteDiagnosticLines(
+                {"JOURNAL: " + std::to_string(m_nReplayedAtStart)
+                 + " records of the last run not handed over yet are replayed first\n"});
     }
 
     const bool tookRecords = messages.GetSize() > 0;
@@ -132,8 +141,9 @@ void CQuorvelDlg::ReportWaitingRecords()
     const std::size_t waiting = Journal().Pending().size();
     if (waiting > 0) {
         // A server made but gone at once leaves a status of success.
-        const std::string why = FAILED(m_hrServerStatus) ? FormatServerNotFound(m_hrServerStatus)
-                                                         : FormatServerCommandFailed(RPC_E_DISCONNECTED);
+        const std::string why = FAILED(m_hrServerStatus)
+            ? FormatServerNotFound(m_hrServerStatus)
+            : FormatServerCommandFailed(RPC_E_DISCONNECTED);
         std::string text = why + " - " + WaitingText(waiting);
         if (m_bBacklogFullReported)
             text += ", keine weiteren werden gelesen";
@@ -162,6 +172,12 @@ void CQuorvelDlg::ReportJournalProblem()
     m_strJournalProblem = problem;
 }
 
-void CQuorvelDlg::OnOpenCallRemembered(const std::string &callId) { Journal().CallOpened(callId); }
+void CQuorvelDlg::OnOpenCallRemembered(const std::string &callId)
+{
+    Journal().CallOpened(callId);
+}
 
-void CQuorvelDlg::OnOpenCallForgotten(const std::string &callId) { Journal().CallClosed(callId); }
+void CQuorvelDlg::OnOpenCallForgotten(const std::string &callId)
+{
+    Journal().CallClosed(callId);
+}

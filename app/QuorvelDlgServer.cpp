@@ -10,7 +10,10 @@ namespace {
 
 // A command that met a server that has gone was not taken; one that a server
 // refused was, and trying it again would hold up every command behind it.
-bool IsServerGone(HRESULT hr) { return hr == RPC_E_DISCONNECTED; }
+bool IsServerGone(HRESULT hr)
+{
+    return hr == RPC_E_DISCONNECTED;
+}
 
 } // namespace
 

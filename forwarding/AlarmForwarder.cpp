@@ -144,8 +144,9 @@ bool CAlarmForwarder::ForwardFixMessage(CFixMessage &msg)
     if (SignFixToNorv)
         RememberOpenCall(callId);
 
-    return SendServerCommand("[send2(\"" + QuotableText(serverArea) + "\",\"" + QuotableText(text) + "\",\"\","
-                      + std::to_string(priority) + ",\"Quorvel\",\"" + callId + "\",)]");
+    return SendServerCommand("[send2(\"" + QuotableText(serverArea) + "\",\"" + QuotableText(text)
+                             + "\",\"\"," + std::to_string(priority) + ",\"Quorvel\",\"" + callId
+                             + "\",)]");
 }
 
 // Types 1 and 3 test user text 1, types 2 and 4 user text 2; 1 and 2 ask for

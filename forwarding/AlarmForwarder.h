@@ -73,8 +73,8 @@ public:
 
 protected:
     // A call id joined or left m_OpenCallIds.
-    virtual void OnOpenCallRemembered(const std::string &) {}
-    virtual void OnOpenCallForgotten(const std::string &) {}
+    virtual void OnOpenCallRemembered(const std::string &) { }
+    virtual void OnOpenCallForgotten(const std::string &) { }
 
     // One diagnostic line (or several written as one sequence); each text ends
     // with a line feed. Callers check m_bDiagnose.

@@ -32,17 +32,18 @@ JournalEntry CallEntry(EntryKind kind, const std::string &callId)
 
 } // namespace
 
-std::string CAlarmJournal::PathForProfile(const std::string &profilePath, const std::string &userName)
+std::string CAlarmJournal::PathForProfile(const std::string &profilePath,
+                                          const std::string &userName)
 {
     // Either separator: the same profile path may come from either system.
     const std::size_t separator = profilePath.find_last_of("/\\");
     const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
     const char separatorUsed = separator == std::string::npos ? '/' : profilePath[separator];
-    return profilePath.substr(0, nameStart) + "." + profilePath.substr(nameStart) + ".journals" + separatorUsed
-           + userName + ".journal";
+    return profilePath.substr(0, nameStart) + "." + profilePath.substr(nameStart) + ".journals"
+        + separatorUsed + userName + ".journal";
 }
 
-CAlarmJournal::CAlarmJournal(std::string path) : m_strPath(std::move(path)) {}
+CAlarmJournal::CAlarmJournal(std::string path) : m_strPath(std::move(path)) { }
 
 JournalLoadReport CAlarmJournal::Load()
 {
@@ -51,7 +52,8 @@ JournalLoadReport CAlarmJournal::Load()
     if (separator != std::string::npos && separator > 0)
         platform::EnsureDirectory(m_strPath.substr(0, separator));
     std::string bytes;
-    const platform::DurableReadStatus status = platform::ReadDurableFile(m_strPath, bytes, kMaxFileSize);
+    const platform::DurableReadStatus status =
+        platform::ReadDurableFile(m_strPath, bytes, kMaxFileSize);
     report.bMissing = status == platform::DurableReadStatus::Missing;
     report.bUnreadable = status == platform::DurableReadStatus::Failed;
 
@@ -65,9 +67,15 @@ JournalLoadReport CAlarmJournal::Load()
     for (const JournalEntry &entry : decoded.entries) {
         m_nNextSequence = std::max(m_nNextSequence, entry.nSequence + 1);
         switch (entry.kind) {
-        case EntryKind::Taken: taken.emplace(entry.nSequence, entry.record); break;
-        case EntryKind::Done: taken.erase(entry.nSequence); break;
-        default: Apply(entry); break;
+        case EntryKind::Taken:
+            taken.emplace(entry.nSequence, entry.record);
+            break;
+        case EntryKind::Done:
+            taken.erase(entry.nSequence);
+            break;
+        default:
+            Apply(entry);
+            break;
         }
     }
     for (auto &[sequence, record] : taken)

@@ -32,12 +32,12 @@ struct JournalRecord
 struct JournalLoadReport
 {
     journal::JournalCondition condition = journal::JournalCondition::Whole;
-    bool bMissing = false;       // no file: the first start
-    bool bUnreadable = false;    // there, but it could not be read
+    bool bMissing = false; // no file: the first start
+    bool bUnreadable = false; // there, but it could not be read
     std::string strSetAsidePath; // where a damaged file went; empty when it stayed
     std::size_t nBadOffset = 0;
     std::size_t nBadBytes = 0;
-    std::size_t nPending = 0;    // records to hand on first
+    std::size_t nPending = 0; // records to hand on first
     std::size_t nOpenCalls = 0;
 };
 

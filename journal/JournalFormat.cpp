@@ -43,7 +43,7 @@ std::uint32_t GetU32(std::string_view bytes, std::size_t at)
 class BodyReader
 {
 public:
-    explicit BodyReader(std::string_view body) : m_body(body) {}
+    explicit BodyReader(std::string_view body) : m_body(body) { }
 
     bool U8(std::uint8_t &value)
     {
@@ -105,10 +105,11 @@ bool DecodeBody(std::string_view body, JournalEntry &entry)
     case EntryKind::Taken: {
         std::uint8_t comming = 0;
         CFixMessage &record = entry.record;
-        if (!reader.U64(entry.nSequence) || !reader.U8(comming) || comming > 1 || !reader.I32(record.m_nPriority)
-            || !reader.I32(record.m_nState) || !reader.Text(record.m_strArea) || !reader.Text(record.m_strNode)
-            || !reader.Text(record.m_strTag) || !reader.Text(record.m_strText) || !reader.Text(record.m_strUserTxt1)
-            || !reader.Text(record.m_strUserTxt2))
+        if (!reader.U64(entry.nSequence) || !reader.U8(comming) || comming > 1
+            || !reader.I32(record.m_nPriority) || !reader.I32(record.m_nState)
+            || !reader.Text(record.m_strArea) || !reader.Text(record.m_strNode)
+            || !reader.Text(record.m_strTag) || !reader.Text(record.m_strText)
+            || !reader.Text(record.m_strUserTxt1) || !reader.Text(record.m_strUserTxt2))
             return false;
         record.m_bComming = comming == 1;
         break;
@@ -130,7 +131,8 @@ bool DecodeBody(std::string_view body, JournalEntry &entry)
 
 bool MarkerAt(std::string_view bytes, std::size_t at)
 {
-    return at + sizeof kMarker <= bytes.size() && std::memcmp(bytes.data() + at, kMarker, sizeof kMarker) == 0;
+    return at + sizeof kMarker <= bytes.size()
+        && std::memcmp(bytes.data() + at, kMarker, sizeof kMarker) == 0;
 }
 
 std::size_t NextMarker(std::string_view bytes, std::size_t from)
@@ -145,7 +147,7 @@ std::size_t NextMarker(std::string_view bytes, std::size_t from)
 enum class EntryRead
 {
     Whole,
-    Short,  // the entry would end beyond the end of the bytes
+    Short, // the entry would end beyond the end of the bytes
     Bad,
 };
 
@@ -213,8 +215,9 @@ std::string EncodeEntry(const JournalEntry &entry)
         body += static_cast<char>(record.m_bComming ? 1 : 0);
         PutU32(body, static_cast<std::uint32_t>(record.m_nPriority));
         PutU32(body, static_cast<std::uint32_t>(record.m_nState));
-        for (const std::string *text : {&record.m_strArea, &record.m_strNode, &record.m_strTag, &record.m_strText,
-                                        &record.m_strUserTxt1, &record.m_strUserTxt2})
+        for (const std::string *text :
+             {&record.m_strArea, &record.m_strNode, &record.m_strTag, &record.m_strText,
+              &record.m_strUserTxt1, &record.m_strUserTxt2})
             PutText(body, *text);
         break;
     }
@@ -239,10 +242,12 @@ DecodedJournal DecodeJournal(std::string_view bytes)
 {
     DecodedJournal result;
     std::size_t at = 0;
-    const bool magic = bytes.size() >= sizeof kMagic && std::memcmp(bytes.data(), kMagic, sizeof kMagic) == 0;
+    const bool magic =
+        bytes.size() >= sizeof kMagic && std::memcmp(bytes.data(), kMagic, sizeof kMagic) == 0;
     if (magic && bytes.size() >= kHeaderSize && bytes.substr(0, kHeaderSize) == EncodeHeader()) {
         at = kHeaderSize;
-    } else if (magic && bytes.size() >= kHeaderSize && GetU32(bytes, 12) == Crc32(bytes.substr(0, 12))) {
+    } else if (magic && bytes.size() >= kHeaderSize
+               && GetU32(bytes, 12) == Crc32(bytes.substr(0, 12))) {
         // A whole header of another version: its entries may mean something
         // else, so none is read.
         result.condition = JournalCondition::Foreign;

@@ -21,18 +21,18 @@ constexpr std::uint32_t kMaxEntryBody = 1u << 20;
 
 enum class EntryKind : std::uint8_t
 {
-    Taken = 'T',       // a record taken from the node, with its sequence number
-    Done = 'D',        // the record with this sequence number is done
-    CallOpened = 'O',  // a call id joined the open-call list
-    CallClosed = 'C',  // a call id left it
+    Taken = 'T', // a record taken from the node, with its sequence number
+    Done = 'D', // the record with this sequence number is done
+    CallOpened = 'O', // a call id joined the open-call list
+    CallClosed = 'C', // a call id left it
 };
 
 struct JournalEntry
 {
     EntryKind kind = EntryKind::Done;
-    std::uint64_t nSequence = 0;  // Taken, Done
-    CFixMessage record;           // Taken
-    std::string strCallId;        // CallOpened, CallClosed
+    std::uint64_t nSequence = 0; // Taken, Done
+    CFixMessage record; // Taken
+    std::string strCallId; // CallOpened, CallClosed
 };
 
 std::string EncodeHeader();
@@ -40,10 +40,10 @@ std::string EncodeEntry(const JournalEntry &entry);
 
 enum class JournalCondition
 {
-    Whole,    // every byte read
-    Cut,      // whole up to an entry that ends early at the end of the file
-    Damaged,  // bytes that are no entry; what was whole was read
-    Foreign,  // no journal of this program, or of another version: nothing read
+    Whole, // every byte read
+    Cut, // whole up to an entry that ends early at the end of the file
+    Damaged, // bytes that are no entry; what was whole was read
+    Foreign, // no journal of this program, or of another version: nothing read
 };
 
 struct DecodedJournal

@@ -37,11 +37,12 @@ enum class DurableReadStatus
 {
     Ok,
     Missing,
-    Failed,  // not readable, not a regular file, or larger than the limit
+    Failed, // not readable, not a regular file, or larger than the limit
 };
 
 // Reads a regular file whole.
-DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents, std::size_t limit);
+DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents,
+                                  std::size_t limit);
 
 // Writes the bytes to a new file beside `path`, flushes it to the disk and
 // renames it over `path` (and flushes the directory where the system needs

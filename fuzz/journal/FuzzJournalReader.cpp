@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const journal::JournalEntry &entry : decoded.entries)
         again += journal::EncodeEntry(entry);
     const journal::DecodedJournal reread = journal::DecodeJournal(again);
-    if (reread.condition != journal::JournalCondition::Whole || reread.entries.size() != decoded.entries.size())
+    if (reread.condition != journal::JournalCondition::Whole
+        || reread.entries.size() != decoded.entries.size())
         std::abort();
     return 0;
 }

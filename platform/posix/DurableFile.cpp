@@ -44,7 +44,9 @@ void FlushDirectory(const std::string &path)
 
 bool Exists(const std::string &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat(path.c_str(), &info) == 0;
 }
 
@@ -52,15 +54,21 @@ std::atomic<unsigned> g_nTempCounter{0};
 
 } // namespace
 
-DurableAppendFile::~DurableAppendFile() { Close(); }
+DurableAppendFile::~DurableAppendFile()
+{
+    Close();
+}
 
 bool DurableAppendFile::Open(const std::string &path)
 {
     Close();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return false;
@@ -94,8 +102,11 @@ DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT ? DurableReadStatus::Missing : DurableReadStatus::Failed;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<unsigned long long>(info.st_size) > limit) {
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+        || static_cast<unsigned long long>(info.st_size) > limit) {
         ::close(fd);
         return DurableReadStatus::Failed;
     }
@@ -118,7 +129,8 @@ DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents
 
 bool ReplaceFileDurably(const std::string &path, std::string_view bytes)
 {
-    const std::string temp = path + ".new" + std::to_string(::getpid()) + "." + std::to_string(g_nTempCounter++);
+    const std::string temp =
+        path + ".new" + std::to_string(::getpid()) + "." + std::to_string(g_nTempCounter++);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
@@ -134,7 +146,9 @@ bool ReplaceFileDurably(const std::string &path, std::string_view bytes)
 
 bool EnsureDirectory(const std::string &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(path.c_str(), &info) == 0)
         return S_ISDIR(info.st_mode);
     if (::mkdir(path.c_str(), 01777) != 0 && errno != EEXIST)

@@ -10,7 +10,7 @@ std::string CurrentUserName()
 {
     const uid_t uid = ::geteuid();
     std::vector<char> buffer(16384);
-    passwd entry {};
+    passwd entry{};
     passwd *found = nullptr;
     if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
         && found->pw_name != nullptr)

@@ -10,7 +10,10 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-HANDLE ToHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+HANDLE ToHandle(std::intptr_t value)
+{
+    return reinterpret_cast<HANDLE>(value);
+}
 
 bool WriteAll(HANDLE file, std::string_view data)
 {
@@ -24,21 +27,28 @@ bool WriteAll(HANDLE file, std::string_view data)
     return true;
 }
 
-bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string &path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::atomic<unsigned> g_nTempCounter{0};
 
 } // namespace
 
-DurableAppendFile::~DurableAppendFile() { Close(); }
+DurableAppendFile::~DurableAppendFile()
+{
+    Close();
+}
 
 bool DurableAppendFile::Open(const std::string &path)
 {
     Close();
     // Append access only: every write lands at the end, whatever else
     // happened to the file.
-    const HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    const HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     if (GetFileType(file) != FILE_TYPE_DISK) {
@@ -69,12 +79,13 @@ void DurableAppendFile::Close()
 DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents, std::size_t limit)
 {
     contents.clear();
-    const HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? DurableReadStatus::Missing
-                                                                              : DurableReadStatus::Failed;
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+            ? DurableReadStatus::Missing
+            : DurableReadStatus::Failed;
     }
     LARGE_INTEGER size{};
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)
@@ -85,7 +96,8 @@ DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr) || contents.size() + got > limit) {
+        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)
+            || contents.size() + got > limit) {
             CloseHandle(file);
             return DurableReadStatus::Failed;
         }
@@ -99,16 +111,17 @@ DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents
 
 bool ReplaceFileDurably(const std::string &path, std::string_view bytes)
 {
-    const std::string temp =
-        path + ".new" + std::to_string(GetCurrentProcessId()) + "." + std::to_string(g_nTempCounter++);
-    const HANDLE file =
-        CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    const std::string temp = path + ".new" + std::to_string(GetCurrentProcessId()) + "."
+        + std::to_string(g_nTempCounter++);
+    const HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     const bool written = WriteAll(file, bytes) && FlushFileBuffers(file) != FALSE;
     const bool closed = CloseHandle(file) != FALSE;
     if (!written || !closed
-        || !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        || !MoveFileExA(temp.c_str(), path.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileA(temp.c_str());
         return false;
     }

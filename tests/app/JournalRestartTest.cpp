@@ -2,9 +2,9 @@
 // the next run hands over first; the open calls come back, so both
 // acknowledgement directions go on; a long outage stops the taking of
 // records at a bound instead of filling the disk.
-#include "tests/app/DialogFixture.h"
 #include "platform/UserName.h"
 #include "server/ServerStatusText.h"
+#include "tests/app/DialogFixture.h"
 
 #include <gmock/gmock.h>
 
@@ -59,7 +59,8 @@ TEST_F(JournalRestartTest, RecordsNotHandedOverAreReplayedFirstAfterARestart)
     host.Advance(100);
     node.AddItem({Alarm("T1"), Alarm("T2")});
     host.Advance(1000);
-    ASSERT_EQ(host.GetControlText(IDC_STATUS), FormatServerNotFound(REGDB_E_CLASSNOTREG) + " - 2 Alarme warten");
+    ASSERT_EQ(host.GetControlText(IDC_STATUS),
+              FormatServerNotFound(REGDB_E_CLASSNOTREG) + " - 2 Alarme warten");
     Kill();
 
     // The next run: the server is there, and a new alarm waits in the node.
@@ -70,8 +71,9 @@ TEST_F(JournalRestartTest, RecordsNotHandedOverAreReplayedFirstAfterARestart)
     host.Advance(1100);
 
     EXPECT_THAT(SentTags(), ElementsAre("T1", "T2", "T3"));
-    EXPECT_THAT(trace.Printed(),
-                Contains("JOURNAL: 2 records of the last run not handed over yet are replayed first\n"));
+    EXPECT_THAT(
+        trace.Printed(),
+        Contains("JOURNAL: 2 records of the last run not handed over yet are replayed first\n"));
 }
 
 TEST_F(JournalRestartTest, RecordsHandedOverAreNotSentAgain)
@@ -152,7 +154,8 @@ TEST_F(JournalRestartTest, PastTheBoundNothingMoreIsTakenUntilTheBacklogShrinks)
 
     EXPECT_EQ(node.reads, 0);
     EXPECT_EQ(node.queue.size(), 1u);
-    EXPECT_THAT(host.GetControlText(IDC_STATUS), HasSubstr("10000 Alarme warten, keine weiteren werden gelesen"));
+    EXPECT_THAT(host.GetControlText(IDC_STATUS),
+                HasSubstr("10000 Alarme warten, keine weiteren werden gelesen"));
     EXPECT_THAT(trace.Printed(), Contains(HasSubstr("no more are taken from the node")));
 
     // The server comes back: the backlog drains, and the node is read again.

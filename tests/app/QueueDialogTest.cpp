@@ -176,7 +176,8 @@ TEST_F(ChooseQueueTest, PollingGoesOnFromTheOldQueueWhileTheDialogIsOpen)
     });
 
     // A tick reads first and forwards what it took after.
-    EXPECT_THAT(node.calls, ElementsAre("Read", "Read", "FindTagType SCADA1 T1", "SetAlarmQueue Q2"));
+    EXPECT_THAT(node.calls,
+                ElementsAre("Read", "Read", "FindTagType SCADA1 T1", "SetAlarmQueue Q2"));
     EXPECT_EQ(servers.Commands().size(), 1u);
 }
 

@@ -9,11 +9,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <map>
-#include <sstream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -86,10 +86,13 @@ void RaiseAlarmsThroughKills(Victim victim)
     }
 
     const std::string last = "SCADA1|" + AlarmTag(kAlarms);
-    ASSERT_TRUE(WaitUntil([&] {
-        const auto ids = Send2CallIds(world);
-        return std::find(ids.begin(), ids.end(), last) != ids.end();
-    }, 60s)) << world.Transcript();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto ids = Send2CallIds(world);
+            return std::find(ids.begin(), ids.end(), last) != ids.end();
+        },
+        60s))
+        << world.Transcript();
 
     const std::vector<std::string> ids = Send2CallIds(world);
     std::map<std::string, int> sent;
@@ -112,13 +115,20 @@ void RaiseAlarmsThroughKills(Victim victim)
     }
     EXPECT_LE(duplicates, kKills * kRecordsPerTick) << world.Transcript();
     ::testing::Test::RecordProperty("duplicates", duplicates);
-    std::cout << "alarms sent twice or more: " << duplicates << " extra sends over " << kKills << " kills\n";
+    std::cout << "alarms sent twice or more: " << duplicates << " extra sends over " << kKills
+              << " kills\n";
     EXPECT_TRUE(world.Program().IsRunning()) << world.Transcript();
 }
 
-TEST(JournalFault, ProgramKilledAtRandomMomentsLosesNoAlarm) { RaiseAlarmsThroughKills(Victim::Program); }
+TEST(JournalFault, ProgramKilledAtRandomMomentsLosesNoAlarm)
+{
+    RaiseAlarmsThroughKills(Victim::Program);
+}
 
-TEST(JournalFault, PagingServerKilledAtRandomMomentsLosesNoAlarm) { RaiseAlarmsThroughKills(Victim::PagingServer); }
+TEST(JournalFault, PagingServerKilledAtRandomMomentsLosesNoAlarm)
+{
+    RaiseAlarmsThroughKills(Victim::PagingServer);
+}
 
 void KillProgram(QuorvelWorld &world)
 {
@@ -150,19 +160,27 @@ TEST(JournalFault, CallSignedForACallOpenedBeforeARestartReachesTheNode)
     ASSERT_TRUE(world.WaitForServerCommand(TeamAlarmSend2("T1"))) << world.Transcript();
     KillProgram(world);
     // The server forgets the sink of the program that died.
-    ASSERT_TRUE(WaitUntil([&] {
-        std::string sinks;
-        return world.ServerControl({"sinks"}, &sinks) == 0 && sinks.find("no sinks") != std::string::npos;
-    }, 15s)) << world.Transcript();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::string sinks;
+            return world.ServerControl({"sinks"}, &sinks) == 0
+                && sinks.find("no sinks") != std::string::npos;
+        },
+        15s))
+        << world.Transcript();
     world.StartProgram();
     ASSERT_TRUE(HasAdvisedSink(world)) << world.Transcript();
 
     std::string output;
     ASSERT_EQ(world.ServerControl({"ack", "SCADA1|T1", "--by", "Smith"}, &output), 0) << output;
     std::string value;
-    EXPECT_TRUE(WaitUntil([&] {
-        return world.Fixsim({"get", "SCADA1", "T1", "B_NALM"}, &value) == 0 && value.substr(0, 1) == "0";
-    }, 15s)) << world.Transcript();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return world.Fixsim({"get", "SCADA1", "T1", "B_NALM"}, &value) == 0
+                && value.substr(0, 1) == "0";
+        },
+        15s))
+        << world.Transcript();
 }
 
 TEST(JournalFault, DamagedJournalOfEachKindIsSetAsideAndTheNextAlarmIsForwarded)
@@ -183,7 +201,10 @@ TEST(JournalFault, DamagedJournalOfEachKindIsSetAsideAndTheNextAlarmIsForwarded)
              file.seekp(20);
              file.put('\x5A');
          }},
-        {"foreign", [](const std::string &path) { std::ofstream(path, std::ios::binary | std::ios::trunc) << "[x]\n"; }},
+        {"foreign",
+         [](const std::string &path) {
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << "[x]\n";
+         }},
     };
     int number = 0;
     for (const Damage &damage : damages) {
@@ -198,7 +219,8 @@ TEST(JournalFault, DamagedJournalOfEachKindIsSetAsideAndTheNextAlarmIsForwarded)
         // The one journal beside the profile: ".quorvel.cfg.journals/USER.journal".
         const std::filesystem::path profile(world.ProfilePath());
         std::string path;
-        const auto journals = profile.parent_path() / ("." + profile.filename().string() + ".journals");
+        const auto journals =
+            profile.parent_path() / ("." + profile.filename().string() + ".journals");
         for (const auto &entry : std::filesystem::directory_iterator(journals)) {
             if (entry.path().extension() == ".journal")
                 path = entry.path().string();
@@ -207,7 +229,8 @@ TEST(JournalFault, DamagedJournalOfEachKindIsSetAsideAndTheNextAlarmIsForwarded)
         damage.apply(path);
 
         world.StartProgram();
-        EXPECT_TRUE(world.WaitForTraceText("set aside as " + path + ".damaged")) << world.Transcript();
+        EXPECT_TRUE(world.WaitForTraceText("set aside as " + path + ".damaged"))
+            << world.Transcript();
         RaiseTeamAlarm(world, tag + "N");
         EXPECT_TRUE(world.WaitForServerCommand(TeamAlarmSend2(tag + "N"))) << world.Transcript();
         EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));

@@ -63,15 +63,18 @@ protected:
 
 TEST_F(AlarmJournalTest, LivesBesideTheProfileHidden)
 {
-    EXPECT_EQ(CAlarmJournal::PathForProfile("/opt/q/quorvel.cfg", "anna"), "/opt/q/.quorvel.cfg.journals/anna.journal");
+    EXPECT_EQ(CAlarmJournal::PathForProfile("/opt/q/quorvel.cfg", "anna"),
+              "/opt/q/.quorvel.cfg.journals/anna.journal");
     EXPECT_EQ(CAlarmJournal::PathForProfile("C:\\Q\\QUORVEL.cfg", "Anna"),
               "C:\\Q\\.QUORVEL.cfg.journals\\Anna.journal");
-    EXPECT_EQ(CAlarmJournal::PathForProfile("quorvel.cfg", "anna"), ".quorvel.cfg.journals/anna.journal");
+    EXPECT_EQ(CAlarmJournal::PathForProfile("quorvel.cfg", "anna"),
+              ".quorvel.cfg.journals/anna.journal");
     // Whatever the system calls the user, the name stays inside the directory.
     EXPECT_EQ(platform::FileNameSafeUserName("DOM\\anna/x"), "DOM_anna_x");
     EXPECT_EQ(platform::FileNameSafeUserName(".."), "user..");
     EXPECT_EQ(platform::FileNameSafeUserName(""), "user");
-    EXPECT_EQ(platform::FileNameSafeUserName(platform::CurrentUserName()), platform::CurrentUserName());
+    EXPECT_EQ(platform::FileNameSafeUserName(platform::CurrentUserName()),
+              platform::CurrentUserName());
 }
 
 TEST_F(AlarmJournalTest, ItsDirectoryIsMadeWhenMissing)
@@ -139,7 +142,9 @@ TEST_F(AlarmJournalTest, DamagedFileIsSetAsideAndWhatWasWholeCarriesOn)
         std::vector<std::string> pending;
     };
     const Case cases[] = {
-        {"cut", [](const std::string &b) { return b.substr(0, b.size() - 5); }, journal::JournalCondition::Cut,
+        {"cut",
+         [](const std::string &b) { return b.substr(0, b.size() - 5); },
+         journal::JournalCondition::Cut,
          {"T1", "T2"}},
         {"damaged",
          [](const std::string &b) {
@@ -147,9 +152,12 @@ TEST_F(AlarmJournalTest, DamagedFileIsSetAsideAndWhatWasWholeCarriesOn)
              d[d.size() - 30] ^= 0x01;
              return d;
          },
-         journal::JournalCondition::Damaged, {"T1", "T2"}},
-        {"foreign", [](const std::string &) { return std::string("not a journal at all\n"); },
-         journal::JournalCondition::Foreign, {}},
+         journal::JournalCondition::Damaged,
+         {"T1", "T2"}},
+        {"foreign",
+         [](const std::string &) { return std::string("not a journal at all\n"); },
+         journal::JournalCondition::Foreign,
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -65,10 +65,12 @@ void ExpectSameEntry(const JournalEntry &expected, const JournalEntry &actual)
 // A journal of four entries: two taken records, a done mark, an open call.
 std::vector<JournalEntry> FourEntries()
 {
-    return {Taken(1, "T1"), Taken(2, "T2"), Mark(EntryKind::Done, 1), Mark(EntryKind::CallOpened, 0, "SCADA1|T2")};
+    return {Taken(1, "T1"), Taken(2, "T2"), Mark(EntryKind::Done, 1),
+            Mark(EntryKind::CallOpened, 0, "SCADA1|T2")};
 }
 
-std::string Encode(const std::vector<JournalEntry> &entries, std::vector<std::size_t> *starts = nullptr)
+std::string Encode(const std::vector<JournalEntry> &entries,
+                   std::vector<std::size_t> *starts = nullptr)
 {
     std::string bytes = EncodeHeader();
     for (const JournalEntry &entry : entries) {
@@ -81,9 +83,9 @@ std::string Encode(const std::vector<JournalEntry> &entries, std::vector<std::si
 
 TEST(JournalFormat, EveryEntryKindReadsBackAsWritten)
 {
-    const std::vector<JournalEntry> entries = {Taken(7, "T1"), Mark(EntryKind::Done, 0xFFFFFFFF12345678ull),
-                                               Mark(EntryKind::CallOpened, 0, "SCADA1|\xC4T"),
-                                               Mark(EntryKind::CallClosed, 0, "SCADA1|T")};
+    const std::vector<JournalEntry> entries = {
+        Taken(7, "T1"), Mark(EntryKind::Done, 0xFFFFFFFF12345678ull),
+        Mark(EntryKind::CallOpened, 0, "SCADA1|\xC4T"), Mark(EntryKind::CallClosed, 0, "SCADA1|T")};
     const DecodedJournal decoded = DecodeJournal(Encode(entries));
     EXPECT_EQ(decoded.condition, JournalCondition::Whole);
     ASSERT_EQ(decoded.entries.size(), entries.size());
@@ -95,7 +97,8 @@ TEST(JournalFormat, EveryEntryKindReadsBackAsWritten)
 // the other, whatever the word size or byte order.
 TEST(JournalFormat, BytesAreTheSameOnEverySystem)
 {
-    EXPECT_EQ(EncodeHeader(), std::string("QVJOURNL\x01\x00\x00\x00", 12) + EncodeHeader().substr(12));
+    EXPECT_EQ(EncodeHeader(),
+              std::string("QVJOURNL\x01\x00\x00\x00", 12) + EncodeHeader().substr(12));
     const std::string done = EncodeEntry(Mark(EntryKind::Done, 0x0102030405060708ull));
     const std::string expected("\xE7JE\x1A\x09\x00\x00\x00"
                                "D\x08\x07\x06\x05\x04\x03\x02\x01",
@@ -117,41 +120,54 @@ struct DamageCase
 
 const DamageCase kDamageCases[] = {
     {"CutInsideTheLastEntry",
-     [](std::string bytes, const std::vector<std::size_t> &) { return bytes.substr(0, bytes.size() - 3); },
-     JournalCondition::Cut, {0, 1, 2}},
+     [](std::string bytes, const std::vector<std::size_t> &) {
+         return bytes.substr(0, bytes.size() - 3);
+     },
+     JournalCondition::Cut,
+     {0, 1, 2}},
     {"CutInsideTheLastMarker",
-     [](std::string bytes, const std::vector<std::size_t> &starts) { return bytes.substr(0, starts[3] + 2); },
-     JournalCondition::Cut, {0, 1, 2}},
-    {"CutInsideTheHeader", [](std::string bytes, const std::vector<std::size_t> &) { return bytes.substr(0, 10); },
-     JournalCondition::Cut, {}},
+     [](std::string bytes, const std::vector<std::size_t> &starts) {
+         return bytes.substr(0, starts[3] + 2);
+     },
+     JournalCondition::Cut,
+     {0, 1, 2}},
+    {"CutInsideTheHeader",
+     [](std::string bytes, const std::vector<std::size_t> &) { return bytes.substr(0, 10); },
+     JournalCondition::Cut,
+     {}},
     {"ByteChangedInTheSecondEntry",
      [](std::string bytes, const std::vector<std::size_t> &starts) {
          bytes[starts[1] + 20] ^= 0x40;
          return bytes;
      },
-     JournalCondition::Damaged, {0, 2, 3}},
+     JournalCondition::Damaged,
+     {0, 2, 3}},
     {"LengthOfTheFirstEntryOverwritten",
      [](std::string bytes, const std::vector<std::size_t> &starts) {
          bytes[starts[0] + 7] = '\x7F';
          return bytes;
      },
-     JournalCondition::Damaged, {1, 2, 3}},
+     JournalCondition::Damaged,
+     {1, 2, 3}},
     {"ZerosWrittenOverTheThirdEntry",
      [](std::string bytes, const std::vector<std::size_t> &starts) {
          for (std::size_t i = starts[2]; i < starts[3]; ++i)
              bytes[i] = '\0';
          return bytes;
      },
-     JournalCondition::Damaged, {0, 1, 3}},
+     JournalCondition::Damaged,
+     {0, 1, 3}},
     {"HeaderDamagedEntriesWhole",
      [](std::string bytes, const std::vector<std::size_t> &) {
          bytes[2] = 'X';
          return bytes;
      },
-     JournalCondition::Damaged, {0, 1, 2, 3}},
+     JournalCondition::Damaged,
+     {0, 1, 2, 3}},
     {"GarbageAppended",
      [](std::string bytes, const std::vector<std::size_t> &) { return bytes + "garbage"; },
-     JournalCondition::Damaged, {0, 1, 2, 3}},
+     JournalCondition::Damaged,
+     {0, 1, 2, 3}},
     {"AnotherVersion",
      [](std::string bytes, const std::vector<std::size_t> &) {
          std::string header = "QVJOURNL" + std::string("\x02\x00\x00\x00", 4);
@@ -160,12 +176,18 @@ const DamageCase kDamageCases[] = {
              header += static_cast<char>((crc >> shift) & 0xFF);
          return header + bytes.substr(16);
      },
-     JournalCondition::Foreign, {}},
+     JournalCondition::Foreign,
+     {}},
     {"TextFile",
-     [](std::string, const std::vector<std::size_t> &) { return std::string("[Messages]\r\nAddNode=1\r\n"); },
-     JournalCondition::Foreign, {}},
-    {"Empty", [](std::string, const std::vector<std::size_t> &) { return std::string(); },
-     JournalCondition::Whole, {}},
+     [](std::string, const std::vector<std::size_t> &) {
+         return std::string("[Messages]\r\nAddNode=1\r\n");
+     },
+     JournalCondition::Foreign,
+     {}},
+    {"Empty",
+     [](std::string, const std::vector<std::size_t> &) { return std::string(); },
+     JournalCondition::Whole,
+     {}},
 };
 
 class JournalDamage : public ::testing::TestWithParam<DamageCase>

@@ -59,7 +59,8 @@ TEST(JournalFaultOnWindows, ProgramTerminatedAtRandomMomentsLosesNoAlarm)
     for (int kill = 0; kill < kKills; ++kill) {
         for (int i = 0; i < kAlarms / kKills; ++i) {
             ++raised;
-            forwarded_alarm::RaiseAlarm(world, NodeKind::IFix, AlarmTag(raised), "Alarm " + AlarmTag(raised));
+            forwarded_alarm::RaiseAlarm(world, NodeKind::IFix, AlarmTag(raised),
+                                        "Alarm " + AlarmTag(raised));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
         world.Program().Kill();
@@ -67,10 +68,13 @@ TEST(JournalFaultOnWindows, ProgramTerminatedAtRandomMomentsLosesNoAlarm)
     }
 
     const std::string last = "SCADA1|" + AlarmTag(kAlarms);
-    ASSERT_TRUE(WaitUntil([&] {
-        const auto ids = Send2CallIds(world);
-        return std::find(ids.begin(), ids.end(), last) != ids.end();
-    }, 90s)) << world.Transcript();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto ids = Send2CallIds(world);
+            return std::find(ids.begin(), ids.end(), last) != ids.end();
+        },
+        90s))
+        << world.Transcript();
 
     std::map<std::string, int> sent;
     std::vector<std::string> firstOrder;

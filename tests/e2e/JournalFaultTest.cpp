@@ -3,6 +3,7 @@
 // at least once, in the order raised, and an alarm sent twice is one that was
 // in flight at a kill. Acknowledgements travel both ways across a restart,
 // and a damaged journal is set aside without holding up the next alarm.
+#include "tests/e2e/AtLeastOnce.h"
 #include "tests/e2e/QuorvelWorld.h"
 #include "tests/e2e/TeamAlarm.h"
 
@@ -20,17 +21,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using at_least_once::AlarmTag;
+
 constexpr int kAlarms = 200;
 constexpr int kKills = 20;
-// The most records one poll tick takes, and so the most in flight at a kill.
-constexpr int kRecordsPerTick = 10;
-
-std::string AlarmTag(int number)
-{
-    char tag[8];
-    std::snprintf(tag, sizeof tag, "A%03d", number);
-    return tag;
-}
 
 // The call ids in the order the server received their send2, from its log,
 // which outlives every restart of the server.
@@ -94,29 +88,7 @@ void RaiseAlarmsThroughKills(Victim victim)
         60s))
         << world.Transcript();
 
-    const std::vector<std::string> ids = Send2CallIds(world);
-    std::map<std::string, int> sent;
-    std::vector<std::string> firstOrder;
-    for (const std::string &id : ids) {
-        if (sent[id]++ == 0)
-            firstOrder.push_back(id);
-    }
-    // Every alarm at least once, first sent in the order raised.
-    ASSERT_EQ(firstOrder.size(), static_cast<std::size_t>(kAlarms)) << world.Transcript();
-    for (int number = 1; number <= kAlarms; ++number)
-        EXPECT_EQ(firstOrder[static_cast<std::size_t>(number - 1)], "SCADA1|" + AlarmTag(number));
-
-    // A duplicate is a record in flight at a kill: a tick's worth at most
-    // for each kill, and no alarm more often than there were kills.
-    int duplicates = 0;
-    for (const auto &[id, count] : sent) {
-        duplicates += count - 1;
-        EXPECT_LE(count, 1 + kKills) << id;
-    }
-    EXPECT_LE(duplicates, kKills * kRecordsPerTick) << world.Transcript();
-    ::testing::Test::RecordProperty("duplicates", duplicates);
-    std::cout << "alarms sent twice or more: " << duplicates << " extra sends over " << kKills
-              << " kills\n";
+    at_least_once::ExpectEveryAlarmAtLeastOnce(Send2CallIds(world), kAlarms, kKills, world.Transcript());
     EXPECT_TRUE(world.Program().IsRunning()) << world.Transcript();
 }
 

@@ -2,11 +2,13 @@
 // TerminateProcess at random moments while alarms keep coming; every alarm
 // reaches the server at least once, first in the order raised, and an alarm
 // sent twice is one that was in flight at a kill.
+#include "tests/e2e/AtLeastOnce.h"
 #include "tests/e2e/ForwardedAlarm.h"
 #include "tests/windows/e2e/WindowsWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -16,17 +18,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using at_least_once::AlarmTag;
+
 constexpr int kAlarms = 50;
 constexpr int kKills = 5;
-// The most records one poll tick takes, and so the most in flight at a kill.
-constexpr int kRecordsPerTick = 10;
-
-std::string AlarmTag(int number)
-{
-    char tag[8];
-    std::snprintf(tag, sizeof tag, "A%03d", number);
-    return tag;
-}
 
 // The call ids of the send2 commands the server received, in order.
 std::vector<std::string> Send2CallIds(WindowsWorld &world)
@@ -76,22 +71,7 @@ TEST(JournalFaultOnWindows, ProgramTerminatedAtRandomMomentsLosesNoAlarm)
         90s))
         << world.Transcript();
 
-    std::map<std::string, int> sent;
-    std::vector<std::string> firstOrder;
-    for (const std::string &id : Send2CallIds(world)) {
-        if (sent[id]++ == 0)
-            firstOrder.push_back(id);
-    }
-    ASSERT_EQ(firstOrder.size(), static_cast<std::size_t>(kAlarms)) << world.Transcript();
-    for (int number = 1; number <= kAlarms; ++number)
-        EXPECT_EQ(firstOrder[static_cast<std::size_t>(number - 1)], "SCADA1|" + AlarmTag(number));
-    int duplicates = 0;
-    for (const auto &[id, count] : sent) {
-        duplicates += count - 1;
-        EXPECT_LE(count, 1 + kKills) << id;
-    }
-    EXPECT_LE(duplicates, kKills * kRecordsPerTick) << world.Transcript();
-    std::printf("alarms sent twice or more: %d extra sends over %d kills\n", duplicates, kKills);
+    at_least_once::ExpectEveryAlarmAtLeastOnce(Send2CallIds(world), kAlarms, kKills, world.Transcript());
 }
 
 } // namespace

@@ -59,6 +59,9 @@ void CQuorvelDlg::OnTimer(int id)
 void CQuorvelDlg::PollAlarmQueue()
 {
     RunStartSignStep();
+    // What the last run took and did not hand over goes before the first read.
+    if (!m_bReplayAnnounced)
+        HandOverRecords(CFixMessageArray());
     CFixMessageArray messages;
     bool readFailed = false;
     for (int count = 0; count < kReadsPerTick; ++count) {

@@ -24,8 +24,8 @@ inline std::string AlarmTag(int number)
 }
 
 // callIds: the call ids of the send2 commands in the order received.
-inline void ExpectEveryAlarmAtLeastOnce(const std::vector<std::string> &callIds, int alarms, int kills,
-                                        const std::string &transcript)
+inline void ExpectEveryAlarmAtLeastOnce(const std::vector<std::string> &callIds, int alarms,
+                                        int kills, const std::string &transcript)
 {
     std::map<std::string, int> sent;
     std::vector<std::string> firstOrder;

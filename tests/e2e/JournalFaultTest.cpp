@@ -88,7 +88,8 @@ void RaiseAlarmsThroughKills(Victim victim)
         60s))
         << world.Transcript();
 
-    at_least_once::ExpectEveryAlarmAtLeastOnce(Send2CallIds(world), kAlarms, kKills, world.Transcript());
+    at_least_once::ExpectEveryAlarmAtLeastOnce(Send2CallIds(world), kAlarms, kKills,
+                                               world.Transcript());
     EXPECT_TRUE(world.Program().IsRunning()) << world.Transcript();
 }
 

@@ -71,7 +71,8 @@ TEST(JournalFaultOnWindows, ProgramTerminatedAtRandomMomentsLosesNoAlarm)
         90s))
         << world.Transcript();
 
-    at_least_once::ExpectEveryAlarmAtLeastOnce(Send2CallIds(world), kAlarms, kKills, world.Transcript());
+    at_least_once::ExpectEveryAlarmAtLeastOnce(Send2CallIds(world), kAlarms, kKills,
+                                               world.Transcript());
 }
 
 } // namespace

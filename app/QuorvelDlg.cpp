@@ -75,6 +75,7 @@ void CQuorvelDlg::AttachHost(IDialogHost *host)
 bool CQuorvelDlg::OnInitDialog()
 {
     LoadSettings();
+    OpenJournal();
     const HRESULT created = CreateServer();
     m_hrServerStatus = created;
     UpdateData(false);

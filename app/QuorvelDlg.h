@@ -6,6 +6,7 @@
 // through IPagingServerFactory, all given to its constructor.
 #include "app/DialogHost.h"
 #include "forwarding/AlarmForwarder.h"
+#include "journal/AlarmJournal.h"
 #include "server/NorvEvSink.h"
 #include "server/PagingServer.h"
 
@@ -60,7 +61,7 @@ public:
     HRESULT CreateServer();
     // A failing command is contained here: it ends neither the caller nor the
     // poll cycle.
-    void SendServerCommand(const std::string &text) override;
+    bool SendServerCommand(const std::string &text) override;
     void ReleaseServer();
 
     static constexpr const char *kDefaultQueueName = "AlarmUserQueue1";
@@ -70,6 +71,9 @@ public:
     // While there is no server, creation is tried again at every this many
     // poll ticks (a tick starts a second after the previous one ended).
     static constexpr int kServerRetryTicks = 10;
+    // Records waiting for a server beyond which no more are taken from the
+    // node (its queue holds them meanwhile): a few MiB of journal at most.
+    static constexpr std::size_t kBacklogBound = 10000;
 
     int m_nTimer = 0;  // the running timer: 0 none, kStartTimer or kPollTimer
     std::string m_strProfilePath;
@@ -96,6 +100,23 @@ private:
     void StartTimer(int id, unsigned milliseconds);
     void PollAlarmQueue();
 
+    // The journal of taken records and open calls (QuorvelDlgJournal.cpp).
+    // Read at set-up: restores the open calls and reports a damaged file.
+    void OpenJournal();
+    CAlarmJournal &Journal();
+    // Whether the records waiting and those already read this tick reach the
+    // bound; says so once when they do.
+    bool BacklogFull(int readThisTick);
+    // Stores the records of this tick, then hands over every waiting record
+    // in order, up to the first that finds no server.
+    void HandOverRecords(const CFixMessageArray &messages);
+    // Once per tick after start, while restored calls wait for their look.
+    void RunStartSignStep();
+    void ReportWaitingRecords();
+    void ReportJournalProblem();
+    void OnOpenCallRemembered(const std::string &callId) override;
+    void OnOpenCallForgotten(const std::string &callId) override;
+
     IDialogHost *m_pHost;
     IPagingServerFactory &m_serverFactory;
     std::string m_strProgramPath;
@@ -109,6 +130,16 @@ private:
     // Poll ticks until the next try while there is no server; 0 at the
     // first poll tick, so a server that came up meanwhile is found at once.
     int m_nTicksUntilServerRetry = 0;
+
+    std::unique_ptr<CAlarmJournal> m_pJournal;
+    // Records of the last run that the first poll tick replays.
+    std::size_t m_nReplayedAtStart = 0;
+    bool m_bReplayAnnounced = false;
+    // Poll ticks that still run a sign step for the calls restored at start.
+    std::size_t m_nStartSignSteps = 0;
+    std::size_t m_nWaitingReported = 0;
+    bool m_bBacklogFullReported = false;
+    std::string m_strJournalProblem;
 
     // The sink outlives the server reference, which may still point at it.
     std::unique_ptr<CNorvEvSink> m_pEventSink;

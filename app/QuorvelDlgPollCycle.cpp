@@ -64,23 +64,37 @@ void CQuorvelDlg::OnTimer(int id)
 
 void CQuorvelDlg::PollAlarmQueue()
 {
+    RunStartSignStep();
+    // What the last run took and did not hand over goes before the first read.
+    if (!m_bReplayAnnounced)
+        HandOverRecords(CFixMessageArray());
     CFixMessageArray messages;
-    for (int read = 0; read < kReadsPerTick; ++read) {
+    bool readFailed = false;
+    for (int count = 0; count < kReadsPerTick; ++count) {
         // After a close request nothing more is taken from the queue; what
         // was taken is still forwarded.
-        if (m_bClosing)
+        if (m_bClosing || BacklogFull(messages.GetSize()))
             break;
-        const int first = messages.GetSize();
-        if (!m_node.ReadAlarmQueue(messages))
+        if (!m_node.ReadAlarmQueue(messages)) {
+            readFailed = true;
             break;
-        for (int index = first; index < messages.GetSize(); ++index)
-            ForwardFixMessage(messages[index]);
+        }
     }
+    // The result reported is that of the tick's last operation on the node:
+    // the read that ended it, else the forwarding of the last record.
+    int code = readFailed ? m_node.GetLastFixStatus() : 0;
+    std::string text = code == 0 || code == kQueueEmpty ? std::string() : m_node.GetFixStatusText();
 
-    const int code = m_node.GetLastFixStatus();
+    // The whole tick's records are stored before the first is handed on.
+    HandOverRecords(messages);
+
+    if (!readFailed) {
+        code = m_node.GetLastFixStatus();
+        if (code != 0 && code != kQueueEmpty)
+            text = m_node.GetFixStatusText();
+    }
     if (code == 0 || code == kQueueEmpty)
         return;
-    const std::string text = m_node.GetFixStatusText();
     if (m_bDiagnose)
         WriteDiagnosticLines({"FIX: RESULT " + std::to_string(code) + ": " + text + "\n"});
     SetStatusText(text);

@@ -6,6 +6,17 @@
 #include "forwarding/NodeAccess.h"
 #include "server/ServerStatusText.h"
 
+namespace {
+
+// A command that met a server that has gone was not taken; one that a server
+// refused was, and trying it again would hold up every command behind it.
+bool IsServerGone(HRESULT hr)
+{
+    return hr == RPC_E_DISCONNECTED;
+}
+
+} // namespace
+
 HRESULT CQuorvelDlg::CreateServer()
 {
     m_pServer.reset();
@@ -24,35 +35,37 @@ bool CQuorvelDlg::MayCreateServerNow() const
     return !m_bServerCreatedThisTick && !m_bClosing && m_bSetUp;
 }
 
-void CQuorvelDlg::SendServerCommand(const std::string &text)
+bool CQuorvelDlg::SendServerCommand(const std::string &text)
 {
     if (!m_pServer) {
         // A server that came up since the last look gets this command.
         if (!MayCreateServerNow() || !RecreateServer()) {
             ReportServerMissing(text);
-            return;
+            return false;
         }
     }
     try {
         m_pServer->Command(text);  // the reply is not used
-        return;
+        return true;
     } catch (const CComError &error) {
         // A server that is gone is not coming back under the name it had:
         // make it anew and hand it the same command, once.
         if (error.Error() != RPC_E_DISCONNECTED || !MayCreateServerNow()) {
             ReportCommandFailed(error.Error(), text);
-            return;
+            return !IsServerGone(error.Error());
         }
     }
     if (!RecreateServer()) {
         ReportServerMissing(text);
-        return;
+        return false;
     }
     try {
         m_pServer->Command(text);
     } catch (const CComError &error) {
         ReportCommandFailed(error.Error(), text);
+        return !IsServerGone(error.Error());
     }
+    return true;
 }
 
 void CQuorvelDlg::ReleaseServer() { m_pServer.reset(); }

@@ -110,7 +110,7 @@ void CAlarmForwarder::WriteDiagnosticLines(std::initializer_list<std::string> li
         m_trace.Print(line);
 }
 
-void CAlarmForwarder::ForwardFixMessage(CFixMessage &msg)
+bool CAlarmForwarder::ForwardFixMessage(CFixMessage &msg)
 {
     if (m_bDiagnose) {
         WriteDiagnosticLines({
@@ -127,15 +127,15 @@ void CAlarmForwarder::ForwardFixMessage(CFixMessage &msg)
         CheckFixAcknowledgements();
 
     if (msg.m_strNode.empty() || msg.m_strTag.empty())
-        return;
+        return true;
     if (!msg.m_bComming && !TransferGoingMessages)
-        return;
+        return true;
 
     std::string serverArea;
     if (!SelectServerArea(msg.m_strArea, TransferAreasAtoP != 0, serverArea))
-        return;
+        return true;
     if (!PassesCondition(msg))
-        return;
+        return true;
 
     const std::string text = BuildMessageText(msg);
     const int priority = UseMessagePriority ? msg.m_nPriority : 0;
@@ -144,8 +144,9 @@ void CAlarmForwarder::ForwardFixMessage(CFixMessage &msg)
     if (SignFixToNorv)
         RememberOpenCall(callId);
 
-    SendServerCommand("[send2(\"" + QuotableText(serverArea) + "\",\"" + QuotableText(text) + "\",\"\","
-                      + std::to_string(priority) + ",\"Quorvel\",\"" + callId + "\",)]");
+    return SendServerCommand("[send2(\"" + QuotableText(serverArea) + "\",\"" + QuotableText(text)
+                             + "\",\"\"," + std::to_string(priority) + ",\"Quorvel\",\"" + callId
+                             + "\",)]");
 }
 
 // Types 1 and 3 test user text 1, types 2 and 4 user text 2; 1 and 2 ask for
@@ -202,8 +203,10 @@ std::string CAlarmForwarder::BuildMessageText(const CFixMessage &msg)
 
 void CAlarmForwarder::RememberOpenCall(const std::string &callId)
 {
-    if (std::find(m_OpenCallIds.begin(), m_OpenCallIds.end(), callId) == m_OpenCallIds.end())
-        m_OpenCallIds.push_back(callId);
+    if (std::find(m_OpenCallIds.begin(), m_OpenCallIds.end(), callId) != m_OpenCallIds.end())
+        return;
+    m_OpenCallIds.push_back(callId);
+    OnOpenCallRemembered(callId);
 }
 
 void CAlarmForwarder::ForgetOpenCall(const std::string &callId)
@@ -215,7 +218,9 @@ void CAlarmForwarder::ForgetOpenCall(const std::string &callId)
 
 void CAlarmForwarder::ForgetOpenCallAt(std::size_t position)
 {
+    const std::string callId = m_OpenCallIds[position];
     m_OpenCallIds.erase(m_OpenCallIds.begin() + static_cast<std::ptrdiff_t>(position));
+    OnOpenCallForgotten(callId);
     // The round of the sign step goes on with the entry that was next.
     if (position < m_nSignCursor)
         --m_nSignCursor;

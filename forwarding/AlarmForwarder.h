@@ -23,8 +23,10 @@ public:
     CAlarmForwarder &operator=(const CAlarmForwarder &) = delete;
 
     // Filters one alarm record and hands its send2 command to the server. The
-    // condition filter may trim a user text of the record in place.
-    void ForwardFixMessage(CFixMessage &msg);
+    // condition filter may trim a user text of the record in place. False when
+    // its send2 found no server to take it: the record waits for one. True
+    // when it is done: handed over, refused by the server, or not forwarded.
+    bool ForwardFixMessage(CFixMessage &msg);
     // Reports an open call that the node shows acknowledged. A list of up to
     // kSignReadsPerRecord entries is read from its first entry and the first
     // acknowledged one is reported. A longer list is read round: each call goes
@@ -41,8 +43,9 @@ public:
     std::int32_t HandleEvent(const std::string &text);
 
     // Hands one command to the server; does nothing when there is none. The
-    // server may deliver events (HandleEvent) before this returns.
-    virtual void SendServerCommand(const std::string &text) = 0;
+    // server may deliver events (HandleEvent) before this returns. False when
+    // no server was there to take it; true when one took it or refused it.
+    virtual bool SendServerCommand(const std::string &text) = 0;
 
     // Diagnostics and the forwarding settings, named after their profile keys.
     bool m_bDiagnose = false;
@@ -69,6 +72,10 @@ public:
     std::vector<std::string> m_OpenCallIds;
 
 protected:
+    // A call id joined or left m_OpenCallIds.
+    virtual void OnOpenCallRemembered(const std::string &) { }
+    virtual void OnOpenCallForgotten(const std::string &) { }
+
     // One diagnostic line (or several written as one sequence); each text ends
     // with a line feed. Callers check m_bDiagnose.
     void WriteDiagnosticLines(std::initializer_list<std::string> lines);

@@ -17,7 +17,7 @@ layer_of() {
 
 edges=$(
   grep -rHo --include='*.h' --include='*.cpp' '^#include "[^"]*/[^"]*"' \
-      app forwarding server ifix settings trace regex util resources platform gui |
+      app forwarding journal server ifix settings trace regex util resources platform gui |
   while IFS=: read -r file include; do
     header=${include#\#include \"}
     header=${header%\"}

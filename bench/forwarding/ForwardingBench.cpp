@@ -5,9 +5,14 @@
 #include "forwarding/NodeAccess.h"
 #include "forwarding/TraceOutput.h"
 
+#include "journal/AlarmJournal.h"
+
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,7 +51,11 @@ class Forwarder : public CAlarmForwarder
 {
 public:
     using CAlarmForwarder::CAlarmForwarder;
-    void SendServerCommand(const std::string &text) override { benchmark::DoNotOptimize(text.data()); }
+    bool SendServerCommand(const std::string &text) override
+    {
+        benchmark::DoNotOptimize(text.data());
+        return true;
+    }
 };
 
 std::string Tag(long long i) { return "TAG_" + std::to_string(100000 + i); }
@@ -105,6 +114,38 @@ void BM_CallSignedEventWithOpenCalls(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CallSignedEventWithOpenCalls)->Arg(10)->Arg(10000);
+
+// The journal's share of a poll tick that took as many records as the
+// argument: one flushed write for all of them, then a done mark for each as
+// it is handed over. The flush dominates, and it is paid once per tick.
+void BM_JournalTick(benchmark::State &state)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "quorvel-bench-XXXXXX").string();
+    if (mkdtemp(dir.data()) == nullptr) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    {
+        CAlarmJournal journal(dir + "/.quorvel.cfg.journal");
+        journal.Load();
+        CFixMessage record;
+        record.m_bComming = true;
+        record.m_strArea = "Norvicaster.Team1";
+        record.m_strNode = "SCADA1";
+        record.m_strTag = "TAG_100001";
+        record.m_strText = "Level high in the storage tank";
+        const std::vector<CFixMessage> records(static_cast<std::size_t>(state.range(0)), record);
+        for (auto _ : state) {
+            journal.AddTaken(records);
+            for (std::size_t i = 0; i < records.size(); ++i)
+                journal.MarkFrontDone();
+            journal.CompactIfDue();
+        }
+        state.SetItemsProcessed(state.iterations() * state.range(0));
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_JournalTick)->Arg(1)->Arg(10)->Arg(100)->UseRealTime();
 
 } // namespace
 

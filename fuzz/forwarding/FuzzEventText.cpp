@@ -49,7 +49,7 @@ class Forwarder : public CAlarmForwarder
 {
 public:
     using CAlarmForwarder::CAlarmForwarder;
-    void SendServerCommand(const std::string &) override {}
+    bool SendServerCommand(const std::string &) override { return true; }
 };
 
 } // namespace

@@ -175,7 +175,9 @@ TEST_F(ChooseQueueTest, PollingGoesOnFromTheOldQueueWhileTheDialogIsOpen)
         queue.PressOK();
     });
 
-    EXPECT_THAT(node.calls, ElementsAre("Read", "FindTagType SCADA1 T1", "Read", "SetAlarmQueue Q2"));
+    // A tick reads first and forwards what it took after.
+    EXPECT_THAT(node.calls,
+                ElementsAre("Read", "Read", "FindTagType SCADA1 T1", "SetAlarmQueue Q2"));
     EXPECT_EQ(servers.Commands().size(), 1u);
 }
 

@@ -65,7 +65,7 @@ TEST_F(ServerRecoveryTest, ServerGoneIsMadeAnewAdvisedAgainAndGetsTheSameCommand
     EXPECT_EQ(servers.creations, 2);
 }
 
-TEST_F(ServerRecoveryTest, ServerGoneAndNoneToBeMadeIsReportedForEveryLostCommand)
+TEST_F(ServerRecoveryTest, ServerGoneAndNoneToBeMadeLeavesTheRecordsWaitingInOrder)
 {
     OpenDetected();
     servers.last->commandFailure = RPC_E_DISCONNECTED;
@@ -74,20 +74,34 @@ TEST_F(ServerRecoveryTest, ServerGoneAndNoneToBeMadeIsReportedForEveryLostComman
 
     host.Advance(1000);
 
-    // Created anew once in this tick; the second command finds no server.
+    // Created anew once in this tick; the records wait behind the first.
     EXPECT_EQ(servers.creations, 2);
     EXPECT_EQ(CommandsFor("T1"), 1u);
     EXPECT_EQ(CommandsFor("T2"), 0u);
-    EXPECT_EQ(Status(), FormatServerNotFound(REGDB_E_CLASSNOTREG));
+    EXPECT_EQ(Status(), FormatServerNotFound(REGDB_E_CLASSNOTREG) + " - 2 Alarme warten");
     const auto printed = trace.Printed();
     EXPECT_THAT(printed, Contains("NORV: " + FormatServerNotFound(REGDB_E_CLASSNOTREG) + "\n"));
     EXPECT_THAT(printed, Contains(AllOf(StartsWith("NORV: " + FormatServerNotFound(REGDB_E_CLASSNOTREG)
                                                    + " - not handed over: [send2("),
                                         HasSubstr("SCADA1|T1"))));
-    EXPECT_THAT(printed, Contains(AllOf(HasSubstr("not handed over"), HasSubstr("SCADA1|T2"))));
-    // Polling goes on, and the alarms are still taken and translated.
+    EXPECT_THAT(printed, Contains("NORV: 2 alarms wait for the server\n"));
+    // Polling goes on, and the alarms are still taken.
     EXPECT_EQ(dlg->m_nTimer, 2);
-    EXPECT_THAT(dlg->m_OpenCallIds, ElementsAre("SCADA1|T1", "SCADA1|T2"));
+    node.AddItem({Alarm("T3")});
+    host.Advance(1000);
+    EXPECT_THAT(trace.Printed(), Contains("NORV: 3 alarms wait for the server\n"));
+
+    // The server comes back: the waiting records go first, in order.
+    servers.createResult = S_OK;
+    servers.log.clear();
+    host.Advance(10000);
+    std::vector<std::string> tags;
+    for (const std::string &command : servers.Commands())
+        tags.push_back(command.substr(command.find("SCADA1|")));
+    EXPECT_THAT(tags, ElementsAre("SCADA1|T1\",)]", "SCADA1|T2\",)]", "SCADA1|T3\",)]"));
+    EXPECT_EQ(Status(), node.versionText);
+    EXPECT_THAT(trace.Printed(), Contains("NORV: every waiting alarm has been handed over\n"));
+    EXPECT_THAT(dlg->m_OpenCallIds, ElementsAre("SCADA1|T1", "SCADA1|T2", "SCADA1|T3"));
 }
 
 TEST_F(ServerRecoveryTest, AtMostOneNewServerPerTickAndOneRetryPerCommand)
@@ -101,17 +115,18 @@ TEST_F(ServerRecoveryTest, AtMostOneNewServerPerTickAndOneRetryPerCommand)
     host.Advance(1000);
 
     EXPECT_EQ(servers.creations, 2);
-    // T1 went to the old and the new server, T2 and T3 once each.
+    // T1 went to the old and the new server; T2 and T3 wait behind it.
     EXPECT_EQ(CommandsFor("T1"), 2u);
-    EXPECT_EQ(CommandsFor("T2"), 1u);
-    EXPECT_EQ(CommandsFor("T3"), 1u);
-    EXPECT_EQ(Status(), FormatServerCommandFailed(RPC_E_DISCONNECTED));
+    EXPECT_EQ(CommandsFor("T2"), 0u);
+    EXPECT_EQ(CommandsFor("T3"), 0u);
+    EXPECT_EQ(Status(), FormatServerCommandFailed(RPC_E_DISCONNECTED) + " - 3 Alarme warten");
 
-    // The next tick may make one again.
+    // The next tick may make one again, and tries the oldest record again.
     node.AddItem({Alarm("T4")});
     host.Advance(1000);
     EXPECT_EQ(servers.creations, 3);
-    EXPECT_EQ(CommandsFor("T4"), 2u);
+    EXPECT_EQ(CommandsFor("T1"), 4u);
+    EXPECT_EQ(CommandsFor("T4"), 0u);
 }
 
 TEST_F(ServerRecoveryTest, NoServerAtStartIsLookedForAgainUntilOneAnswers)
@@ -160,7 +175,7 @@ TEST_F(ServerRecoveryTest, AlarmWhileThereIsNoServerIsReadTranslatedAndReported)
     EXPECT_THAT(node.queue, IsEmpty());
     EXPECT_THAT(dlg->m_OpenCallIds, ElementsAre("SCADA1|T1"));
     EXPECT_THAT(trace.Printed(), Contains(AllOf(HasSubstr("not handed over: [send2("), HasSubstr("SCADA1|T1"))));
-    EXPECT_EQ(Status(), FormatServerNotFound(REGDB_E_CLASSNOTREG));
+    EXPECT_EQ(Status(), FormatServerNotFound(REGDB_E_CLASSNOTREG) + " - 1 Alarm wartet");
 }
 
 TEST_F(ServerRecoveryTest, ServerThatCameUpBetweenLooksGetsTheCommandThatFoundNone)
@@ -217,7 +232,7 @@ TEST_F(ServerRecoveryTest, GoodbyeToAServerThatHasGoneMakesNoNewOne)
     EXPECT_THAT(servers.log, ElementsAre("command [exit()]", "unadvise 42", "released"));
 }
 
-TEST_F(ServerRecoveryTest, AfterACloseRequestTheTickTakesNoFurtherItem)
+TEST_F(ServerRecoveryTest, AfterACloseRequestEveryRecordTakenIsStillForwarded)
 {
     OpenDetected();
     // The close request comes while the first record's command waits.
@@ -231,10 +246,13 @@ TEST_F(ServerRecoveryTest, AfterACloseRequestTheTickTakesNoFurtherItem)
     host.Advance(1000);
 
     EXPECT_THAT(host.endResults, ElementsAre(IDCANCEL));
-    // The item already taken is forwarded whole; the next stays in the queue.
+    // The tick took both items before it forwarded the first record; every
+    // record taken is forwarded, and nothing more is read.
     EXPECT_EQ(CommandsFor("T1"), 1u);
     EXPECT_EQ(CommandsFor("T2"), 1u);
-    EXPECT_EQ(CommandsFor("T3"), 0u);
+    EXPECT_EQ(CommandsFor("T3"), 1u);
+    node.AddItem({Alarm("T4")});
+    host.Advance(1000);
     EXPECT_EQ(node.queue.size(), 1u);
 }
 

@@ -4,6 +4,7 @@
 #include "tests/e2e/TeamAlarm.h"
 #include "tests/support/TempDirectory.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -25,11 +26,12 @@ TEST(PagingServerKilled, PollingGoesOnAndARestartedProgramConnectsAgain)
     world.Server().Signal(SIGKILL);
     ASSERT_TRUE(world.Server().WaitForExit(5s).has_value());
 
-    // Alarms keep being read and translated although every command fails.
+    // Alarms keep being taken although no server takes them: they wait, and
+    // the trace says how many.
     RaiseTeamAlarm(world, "T2");
     ASSERT_TRUE(world.WaitForTraceText("Tag=T2")) << world.Transcript();
     RaiseTeamAlarm(world, "T3");
-    ASSERT_TRUE(world.WaitForTraceText("Tag=T3")) << world.Transcript();
+    ASSERT_TRUE(world.WaitForTraceText("NORV: 2 alarms wait for the server")) << world.Transcript();
     EXPECT_TRUE(world.Program().IsRunning()) << world.Transcript();
 
     // Shut-down with the server gone still ends cleanly.
@@ -38,10 +40,18 @@ TEST(PagingServerKilled, PollingGoesOnAndARestartedProgramConnectsAgain)
     ASSERT_TRUE(status.has_value()) << world.Transcript();
     EXPECT_EQ(*status, 0) << world.Transcript();
 
+    // The waiting alarms went into the journal: the next run hands them over
+    // first.
     world.StartServer();
     world.StartProgram();
     RaiseTeamAlarm(world, "T4");
     EXPECT_TRUE(world.WaitForServerCommand(TeamAlarmSend2("T4"))) << world.Transcript();
+    const std::vector<std::string> commands = world.ServerCommands();
+    const auto at = [&](const std::string &tag) {
+        return std::find(commands.begin(), commands.end(), TeamAlarmSend2(tag)) - commands.begin();
+    };
+    EXPECT_LT(at("T2"), at("T3")) << world.Transcript();
+    EXPECT_LT(at("T3"), at("T4")) << world.Transcript();
 }
 
 TEST(TraceServerStopsReading, AlarmsStillReachThePagingServer)

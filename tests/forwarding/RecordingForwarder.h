@@ -12,11 +12,12 @@ class RecordingForwarder : public CAlarmForwarder
 public:
     using CAlarmForwarder::CAlarmForwarder;
 
-    void SendServerCommand(const std::string &text) override
+    bool SendServerCommand(const std::string &text) override
     {
         commands.push_back(text);
         if (duringSend)
             duringSend(text);
+        return true;
     }
 
     std::vector<std::string> commands;

@@ -1,0 +1,183 @@
+// The main window's journal: the records taken from the node stay on the disk
+// until their send2 was handed to the server (or a filter dropped them), and
+// the open-call list with them, so that neither a crash nor a restart loses
+// an alarm or an acknowledgement. While no server takes commands the records
+// wait, in order, and newer ones queue up behind them; the status line and
+// the trace say how many.
+#include "app/QuorvelDlg.h"
+
+#include "forwarding/NodeAccess.h"
+#include "platform/UserName.h"
+#include "server/ServerStatusText.h"
+
+#include <vector>
+
+namespace {
+
+std::string DescribeCondition(const JournalLoadReport &report)
+{
+    if (report.bUnreadable)
+        return "could not be read";
+    switch (report.condition) {
+    case journal::JournalCondition::Cut:
+        return "was cut off";
+    case journal::JournalCondition::Damaged:
+        return "was damaged";
+    case journal::JournalCondition::Foreign:
+        return "is no journal of this version";
+    case journal::JournalCondition::Whole:
+        break;
+    }
+    return "was read";
+}
+
+std::string WaitingText(std::size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " Alarm wartet" : " Alarme warten");
+}
+
+} // namespace
+
+CAlarmJournal &CQuorvelDlg::Journal()
+{
+    if (!m_pJournal)
+        OpenJournal();
+    return *m_pJournal;
+}
+
+void CQuorvelDlg::OpenJournal()
+{
+    const std::string profilePath =
+        m_strProfilePath.empty() ? m_strProgramPath + ".cfg" : m_strProfilePath;
+    m_pJournal = std::make_unique<CAlarmJournal>(
+        CAlarmJournal::PathForProfile(profilePath, platform::CurrentUserName()));
+    const JournalLoadReport report = m_pJournal->Load();
+
+    // Written whatever the diagnostics switch says: records may be missing.
+    if (!report.bMissing
+        && (report.bUnreadable || report.condition != journal::JournalCondition::Whole)) {
+        std::string line = "JOURNAL: " + m_pJournal->Path() + " " + DescribeCondition(report);
+        if (report.nBadBytes > 0)
+            line += " (" + std::to_string(report.nBadBytes) + " bytes unreadable from offset "
+                + std::to_string(report.nBadOffset) + ")";
+        line += report.strSetAsidePath.empty() ? "; it could not be set aside"
+                                               : "; set aside as " + report.strSetAsidePath;
+        line += "; " + std::to_string(report.nPending) + " waiting records and "
+            + std::to_string(report.nOpenCalls) + " open calls read from it\n";
+        WriteDiagnosticLines({line});
+    }
+
+    m_OpenCallIds = m_pJournal->OpenCalls();
+    m_nStartSignSteps = m_OpenCallIds.size();
+    m_nReplayedAtStart = m_pJournal->Pending().size();
+    ReportJournalProblem();
+}
+
+bool CQuorvelDlg::BacklogFull(int readThisTick)
+{
+    const std::size_t waiting = Journal().Pending().size() + static_cast<std::size_t>(readThisTick);
+    const bool full = waiting >= kBacklogBound;
+    if (full && !m_bBacklogFullReported) {
+        WriteServerLine("NORV: " + std::to_string(waiting)
+                        + " alarms wait for the server; no more are taken from "
+                          "the node until they are handed over\n");
+    } else if (!full && m_bBacklogFullReported) {
+        WriteServerLine("NORV: alarms are taken from the node again\n");
+    }
+    m_bBacklogFullReported = full;
+    return full;
+}
+
+void CQuorvelDlg::HandOverRecords(const CFixMessageArray &messages)
+{
+    CAlarmJournal &journal = Journal();
+    if (!m_bReplayAnnounced) {
+        m_bReplayAnnounced = true;
+        if (m_nReplayedAtStart > 0)
+            WriteDiagnosticLines(
+                {"JOURNAL: " + std::to_string(m_nReplayedAtStart)
+                 + " records of the last run not handed over yet are replayed first\n"});
+    }
+
+    const bool tookRecords = messages.GetSize() > 0;
+    if (tookRecords) {
+        std::vector<CFixMessage> records;
+        records.reserve(static_cast<std::size_t>(messages.GetSize()));
+        for (int index = 0; index < messages.GetSize(); ++index)
+            records.push_back(messages[index]);
+        // One flushed write for the whole tick, before any record goes on.
+        journal.AddTaken(records);
+    }
+
+    // Without a server, waiting records are not tried at every tick: the
+    // server is looked for every few ticks, and at once when new records come.
+    if (m_pServer || tookRecords) {
+        while (!journal.Pending().empty()) {
+            // A copy: the filter may trim a text of the record.
+            CFixMessage record = journal.Pending().front().record;
+            if (!ForwardFixMessage(record))
+                break;
+            journal.MarkFrontDone();
+        }
+    }
+    journal.CompactIfDue();
+    ReportJournalProblem();
+    ReportWaitingRecords();
+}
+
+void CQuorvelDlg::RunStartSignStep()
+{
+    // Acknowledgements given in the node while the program was down are
+    // reported without waiting for the next alarm; one sign step per tick,
+    // as with records, and only with a server to take the command.
+    if (m_nStartSignSteps == 0 || !SignFixToNorv || !m_pServer)
+        return;
+    --m_nStartSignSteps;
+    CheckFixAcknowledgements();
+}
+
+void CQuorvelDlg::ReportWaitingRecords()
+{
+    const std::size_t waiting = Journal().Pending().size();
+    if (waiting > 0) {
+        // A server made but gone at once leaves a status of success.
+        const std::string why = FAILED(m_hrServerStatus)
+            ? FormatServerNotFound(m_hrServerStatus)
+            : FormatServerCommandFailed(RPC_E_DISCONNECTED);
+        std::string text = why + " - " + WaitingText(waiting);
+        if (m_bBacklogFullReported)
+            text += ", keine weiteren werden gelesen";
+        SetStatusText(text);
+    }
+    if (waiting == m_nWaitingReported)
+        return;
+    if (waiting > 0)
+        WriteServerLine("NORV: " + std::to_string(waiting) + " alarms wait for the server\n");
+    else
+        WriteServerLine("NORV: every waiting alarm has been handed over\n");
+    m_nWaitingReported = waiting;
+}
+
+void CQuorvelDlg::ReportJournalProblem()
+{
+    const std::string &problem = m_pJournal->ProblemText();
+    if (problem == m_strJournalProblem)
+        return;
+    if (!problem.empty()) {
+        WriteDiagnosticLines({"JOURNAL: " + problem + ": taken alarms are kept in memory only\n"});
+        SetStatusText("Journal nicht schreibbar: " + m_pJournal->Path());
+    } else {
+        WriteDiagnosticLines({"JOURNAL: " + m_pJournal->Path() + " is written again\n"});
+    }
+    m_strJournalProblem = problem;
+}
+
+void CQuorvelDlg::OnOpenCallRemembered(const std::string &callId)
+{
+    Journal().CallOpened(callId);
+}
+
+void CQuorvelDlg::OnOpenCallForgotten(const std::string &callId)
+{
+    Journal().CallClosed(callId);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// A file the program must find again after a crash, a kill or a power cut:
+// records appended to its end (flushed to the disk where the caller asks),
+// the whole file replaced at once, and a damaged file set aside under a new
+// name so that nothing in it is lost. The files are hidden on Windows, as
+// the profile's lock file is.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class DurableAppendFile
+{
+public:
+    DurableAppendFile() = default;
+    ~DurableAppendFile();
+    DurableAppendFile(const DurableAppendFile &) = delete;
+    DurableAppendFile &operator=(const DurableAppendFile &) = delete;
+
+    // Opens the file for appending, creating it when it is missing.
+    bool Open(const std::string &path);
+    // Writes the bytes at the end in one go. With `flush` the call returns
+    // only once they are on the disk; without, they survive the end of the
+    // process (the system holds them) but not a power cut.
+    bool Append(std::string_view bytes, bool flush);
+    void Close();
+    bool IsOpen() const { return m_nHandle != kClosed; }
+
+private:
+    static constexpr std::intptr_t kClosed = -1;
+    std::intptr_t m_nHandle = kClosed;
+};
+
+enum class DurableReadStatus
+{
+    Ok,
+    Missing,
+    Failed, // not readable, not a regular file, or larger than the limit
+};
+
+// Reads a regular file whole.
+DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents,
+                                  std::size_t limit);
+
+// Writes the bytes to a new file beside `path`, flushes it to the disk and
+// renames it over `path` (and flushes the directory where the system needs
+// that for the rename to last). False when that failed; `path` is then
+// unchanged.
+bool ReplaceFileDurably(const std::string &path, std::string_view bytes);
+
+// Creates the directory when it is missing (not its parents); true when it is
+// there afterwards. On Linux it is made sticky and writable for all the
+// umask lets through, like /tmp: each user may keep files in it, and none
+// may rename or remove another's.
+bool EnsureDirectory(const std::string &path);
+
+// Renames the file to the first free name of "<path>.damaged",
+// "<path>.damaged.2", ... and gives the name chosen. False when the file could
+// not be renamed.
+bool MoveFileAside(const std::string &path, std::string &newPath);
+
+} // namespace platform

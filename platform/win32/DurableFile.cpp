@@ -1,0 +1,153 @@
+#include "platform/DurableFile.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace platform {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE ToHandle(std::intptr_t value)
+{
+    return reinterpret_cast<HANDLE>(value);
+}
+
+bool WriteAll(HANDLE file, std::string_view data)
+{
+    while (!data.empty()) {
+        const DWORD chunk = data.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(data.size());
+        DWORD written = 0;
+        if (!WriteFile(file, data.data(), chunk, &written, nullptr) || written == 0)
+            return false;
+        data.remove_prefix(written);
+    }
+    return true;
+}
+
+bool Exists(const std::string &path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::atomic<unsigned> g_nTempCounter{0};
+
+} // namespace
+
+DurableAppendFile::~DurableAppendFile()
+{
+    Close();
+}
+
+bool DurableAppendFile::Open(const std::string &path)
+{
+    Close();
+    // Append access only: every write lands at the end, whatever else
+    // happened to the file.
+    const HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return false;
+    }
+    m_nHandle = reinterpret_cast<std::intptr_t>(file);
+    return true;
+}
+
+bool DurableAppendFile::Append(std::string_view bytes, bool flush)
+{
+    if (!IsOpen())
+        return false;
+    if (!WriteAll(ToHandle(m_nHandle), bytes))
+        return false;
+    return !flush || FlushFileBuffers(ToHandle(m_nHandle)) != FALSE;
+}
+
+void DurableAppendFile::Close()
+{
+    if (!IsOpen())
+        return;
+    CloseHandle(ToHandle(m_nHandle));
+    m_nHandle = kClosed;
+}
+
+DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents, std::size_t limit)
+{
+    contents.clear();
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+            ? DurableReadStatus::Missing
+            : DurableReadStatus::Failed;
+    }
+    LARGE_INTEGER size{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)
+        || static_cast<unsigned long long>(size.QuadPart) > limit) {
+        CloseHandle(file);
+        return DurableReadStatus::Failed;
+    }
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)
+            || contents.size() + got > limit) {
+            CloseHandle(file);
+            return DurableReadStatus::Failed;
+        }
+        if (got == 0)
+            break;
+        contents.append(buffer, got);
+    }
+    CloseHandle(file);
+    return DurableReadStatus::Ok;
+}
+
+bool ReplaceFileDurably(const std::string &path, std::string_view bytes)
+{
+    const std::string temp = path + ".new" + std::to_string(GetCurrentProcessId()) + "."
+        + std::to_string(g_nTempCounter++);
+    const HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool written = WriteAll(file, bytes) && FlushFileBuffers(file) != FALSE;
+    const bool closed = CloseHandle(file) != FALSE;
+    if (!written || !closed
+        || !MoveFileExA(temp.c_str(), path.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileA(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool EnsureDirectory(const std::string &path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    return true;
+}
+
+bool MoveFileAside(const std::string &path, std::string &newPath)
+{
+    for (int number = 1; number < 1000; ++number) {
+        newPath = path + ".damaged" + (number == 1 ? std::string() : "." + std::to_string(number));
+        if (Exists(newPath))
+            continue;
+        return MoveFileExA(path.c_str(), newPath.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+    }
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,183 @@
+// The window logic across restarts: what one run took and did not hand over,
+// the next run hands over first; the open calls come back, so both
+// acknowledgement directions go on; a long outage stops the taking of
+// records at a bound instead of filling the disk.
+#include "platform/UserName.h"
+#include "server/ServerStatusText.h"
+#include "tests/app/DialogFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+class JournalRestartTest : public DialogTest
+{
+protected:
+    void WriteSigningProfile()
+    {
+        WriteProfile("[Signing]\r\nSignFixToNorv=1\r\nSignNorvToFix=1\r\n");
+    }
+
+    // Ends this run as a kill would: nothing of the window's end runs, and
+    // no record is written on the way out.
+    void Kill()
+    {
+        if (dlg->m_nTimer != 0)
+            host.KillTimer(dlg->m_nTimer);
+        dlg.reset();
+    }
+
+    std::vector<std::string> SentTags() const
+    {
+        std::vector<std::string> tags;
+        for (const std::string &command : servers.Commands()) {
+            const auto at = command.find("send2(");
+            if (at != std::string::npos)
+                tags.push_back(command.substr(command.find("SCADA1|") + 7, 2));
+        }
+        return tags;
+    }
+
+    std::string JournalPath() const
+    {
+        return CAlarmJournal::PathForProfile(ProfilePath(), platform::CurrentUserName());
+    }
+};
+
+TEST_F(JournalRestartTest, RecordsNotHandedOverAreReplayedFirstAfterARestart)
+{
+    servers.createResult = REGDB_E_CLASSNOTREG;
+    Open();
+    host.Advance(100);
+    node.AddItem({Alarm("T1"), Alarm("T2")});
+    host.Advance(1000);
+    ASSERT_EQ(host.GetControlText(IDC_STATUS),
+              FormatServerNotFound(REGDB_E_CLASSNOTREG) + " - 2 Alarme warten");
+    Kill();
+
+    // The next run: the server is there, and a new alarm waits in the node.
+    servers.createResult = S_OK;
+    trace.events.clear();
+    node.AddItem({Alarm("T3")});
+    Open();
+    host.Advance(1100);
+
+    EXPECT_THAT(SentTags(), ElementsAre("T1", "T2", "T3"));
+    EXPECT_THAT(
+        trace.Printed(),
+        Contains("JOURNAL: 2 records of the last run not handed over yet are replayed first\n"));
+}
+
+TEST_F(JournalRestartTest, RecordsHandedOverAreNotSentAgain)
+{
+    Open();
+    host.Advance(100);
+    node.AddItem({Alarm("T1")});
+    host.Advance(1000);
+    ASSERT_THAT(SentTags(), ElementsAre("T1"));
+    Kill();
+
+    servers.log.clear();
+    node.AddItem({Alarm("T2")});
+    Open();
+    host.Advance(1100);
+    EXPECT_THAT(SentTags(), ElementsAre("T2"));
+}
+
+TEST_F(JournalRestartTest, ACommandTheServerRefusesIsDoneAndNotRetried)
+{
+    Open();
+    host.Advance(100);
+    servers.last->commandFailure = E_FAIL;
+    node.AddItem({Alarm("T1")});
+    host.Advance(1000);
+    servers.last->commandFailure = S_OK;
+    node.AddItem({Alarm("T2")});
+    host.Advance(1000);
+
+    EXPECT_THAT(SentTags(), ElementsAre("T1", "T2"));
+    EXPECT_EQ(host.GetControlText(IDC_STATUS).find("wartet"), std::string::npos);
+}
+
+TEST_F(JournalRestartTest, OpenCallsComeBackForBothDirectionsOfAcknowledgement)
+{
+    WriteSigningProfile();
+    Open();
+    host.Advance(100);
+    node.AddItem({Alarm("T1"), Alarm("T2")});
+    host.Advance(1000);
+    ASSERT_THAT(dlg->m_OpenCallIds, ElementsAre("SCADA1|T1", "SCADA1|T2"));
+    Kill();
+
+    // T1 is acknowledged in the node while the program is down.
+    node.SetAcknowledged("SCADA1", "T1");
+    servers.log.clear();
+    node.calls.clear();
+    Open();
+    EXPECT_THAT(dlg->m_OpenCallIds, ElementsAre("SCADA1|T1", "SCADA1|T2"));
+    host.Advance(1100);
+
+    // The sign step reports it without waiting for another alarm.
+    EXPECT_THAT(servers.Commands(), Contains("[SignCid(SCADA1|T1)]"));
+    // The server reports T2 signed: B_NALM of a call from the last run.
+    servers.last->FireEvent("[CallSigned(\"Smith\",\"12:00\",\"SCADA1|T2\")]");
+    EXPECT_THAT(node.calls, Contains("Ack SCADA1 T2"));
+    EXPECT_THAT(dlg->m_OpenCallIds, IsEmpty());
+    Kill();
+
+    Open();
+    EXPECT_THAT(dlg->m_OpenCallIds, IsEmpty());
+}
+
+TEST_F(JournalRestartTest, PastTheBoundNothingMoreIsTakenUntilTheBacklogShrinks)
+{
+    {
+        // A long outage's worth of records left by an earlier run.
+        std::filesystem::create_directory(dir.File(".quorvel.cfg.journals"));
+        CAlarmJournal journal(JournalPath());
+        journal.Load();
+        std::vector<CFixMessage> records(CQuorvelDlg::kBacklogBound, Alarm("T1"));
+        ASSERT_TRUE(journal.AddTaken(records));
+    }
+    servers.createResult = REGDB_E_CLASSNOTREG;
+    node.AddItem({Alarm("T2")});
+    Open();
+    host.Advance(1100);
+
+    EXPECT_EQ(node.reads, 0);
+    EXPECT_EQ(node.queue.size(), 1u);
+    EXPECT_THAT(host.GetControlText(IDC_STATUS),
+                HasSubstr("10000 Alarme warten, keine weiteren werden gelesen"));
+    EXPECT_THAT(trace.Printed(), Contains(HasSubstr("no more are taken from the node")));
+
+    // The server comes back: the backlog drains, and the node is read again.
+    servers.createResult = S_OK;
+    host.Advance(11000);
+    EXPECT_EQ(SentTags().size(), CQuorvelDlg::kBacklogBound + 1);
+    EXPECT_EQ(SentTags().back(), "T2");
+    EXPECT_THAT(trace.Printed(), Contains("NORV: alarms are taken from the node again\n"));
+}
+
+TEST_F(JournalRestartTest, DamagedJournalIsSetAsideAndForwardingGoesOn)
+{
+    std::filesystem::create_directory(dir.File(".quorvel.cfg.journals"));
+    std::ofstream(JournalPath(), std::ios::binary) << "QVJOURNL\x01garbage";
+    Open();
+    host.Advance(100);
+    node.AddItem({Alarm("T1")});
+    host.Advance(1000);
+
+    EXPECT_THAT(SentTags(), ElementsAre("T1"));
+    EXPECT_TRUE(std::filesystem::exists(JournalPath() + ".damaged"));
+    EXPECT_THAT(trace.Printed(), Contains(HasSubstr("set aside as " + JournalPath() + ".damaged")));
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+// The journal with real processes: the program or the paging server killed
+// at random moments while alarms keep coming; every alarm reaches the server
+// at least once, in the order raised, and an alarm sent twice is one that was
+// in flight at a kill. Acknowledgements travel both ways across a restart,
+// and a damaged journal is set aside without holding up the next alarm.
+#include "tests/e2e/AtLeastOnce.h"
+#include "tests/e2e/QuorvelWorld.h"
+#include "tests/e2e/TeamAlarm.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using at_least_once::AlarmTag;
+
+constexpr int kAlarms = 200;
+constexpr int kKills = 20;
+
+// The call ids in the order the server received their send2, from its log,
+// which outlives every restart of the server.
+std::vector<std::string> Send2CallIds(const QuorvelWorld &world)
+{
+    std::vector<std::string> ids;
+    std::istringstream log(world.ServerLog());
+    std::string line;
+    const std::string start = "send2 SCADA1|";
+    while (std::getline(log, line)) {
+        const auto at = line.find(start);
+        if (at == std::string::npos)
+            continue;
+        const auto end = line.find(" -> open", at);
+        if (end != std::string::npos)
+            ids.push_back(line.substr(at + 6, end - at - 6));
+    }
+    return ids;
+}
+
+enum class Victim
+{
+    Program,
+    PagingServer,
+};
+
+void KillAndRestart(QuorvelWorld &world, Victim victim)
+{
+    ChildProcess &process = victim == Victim::Program ? world.Program() : world.Server();
+    process.Signal(SIGKILL);
+    ASSERT_TRUE(process.WaitForExit(10s).has_value());
+    if (victim == Victim::Program)
+        world.StartProgram();
+    else
+        world.StartServer();
+}
+
+void RaiseAlarmsThroughKills(Victim victim)
+{
+    QuorvelWorld world(TeamAlarmOptions());
+    world.StartProgram();
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pause(0, 1500);
+
+    int raised = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        for (int i = 0; i < kAlarms / kKills; ++i)
+            RaiseTeamAlarm(world, AlarmTag(++raised));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        KillAndRestart(world, victim);
+    }
+
+    const std::string last = "SCADA1|" + AlarmTag(kAlarms);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto ids = Send2CallIds(world);
+            return std::find(ids.begin(), ids.end(), last) != ids.end();
+        },
+        60s))
+        << world.Transcript();
+
+    at_least_once::ExpectEveryAlarmAtLeastOnce(Send2CallIds(world), kAlarms, kKills,
+                                               world.Transcript());
+    EXPECT_TRUE(world.Program().IsRunning()) << world.Transcript();
+}
+
+TEST(JournalFault, ProgramKilledAtRandomMomentsLosesNoAlarm)
+{
+    RaiseAlarmsThroughKills(Victim::Program);
+}
+
+TEST(JournalFault, PagingServerKilledAtRandomMomentsLosesNoAlarm)
+{
+    RaiseAlarmsThroughKills(Victim::PagingServer);
+}
+
+void KillProgram(QuorvelWorld &world)
+{
+    world.Program().Signal(SIGKILL);
+    ASSERT_TRUE(world.Program().WaitForExit(10s).has_value());
+}
+
+TEST(JournalFault, AlarmAcknowledgedInTheNodeWhileTheProgramIsDownIsReported)
+{
+    QuorvelWorld world(TeamAlarmOptions());
+    world.StartProgram();
+    RaiseTeamAlarm(world, "T1");
+    ASSERT_TRUE(world.WaitForServerCommand(TeamAlarmSend2("T1"))) << world.Transcript();
+    KillProgram(world);
+
+    std::string output;
+    ASSERT_EQ(world.Fixsim({"ack", "SCADA1", "T1"}, &output), 0) << output;
+    world.StartProgram();
+
+    // No further alarm needed: the restored open call is looked at.
+    EXPECT_TRUE(world.WaitForServerCommand("[SignCid(SCADA1|T1)]")) << world.Transcript();
+}
+
+TEST(JournalFault, CallSignedForACallOpenedBeforeARestartReachesTheNode)
+{
+    QuorvelWorld world(TeamAlarmOptions());
+    world.StartProgram();
+    RaiseTeamAlarm(world, "T1");
+    ASSERT_TRUE(world.WaitForServerCommand(TeamAlarmSend2("T1"))) << world.Transcript();
+    KillProgram(world);
+    // The server forgets the sink of the program that died.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::string sinks;
+            return world.ServerControl({"sinks"}, &sinks) == 0
+                && sinks.find("no sinks") != std::string::npos;
+        },
+        15s))
+        << world.Transcript();
+    world.StartProgram();
+    ASSERT_TRUE(HasAdvisedSink(world)) << world.Transcript();
+
+    std::string output;
+    ASSERT_EQ(world.ServerControl({"ack", "SCADA1|T1", "--by", "Smith"}, &output), 0) << output;
+    std::string value;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return world.Fixsim({"get", "SCADA1", "T1", "B_NALM"}, &value) == 0
+                && value.substr(0, 1) == "0";
+        },
+        15s))
+        << world.Transcript();
+}
+
+TEST(JournalFault, DamagedJournalOfEachKindIsSetAsideAndTheNextAlarmIsForwarded)
+{
+    struct Damage
+    {
+        const char *name;
+        void (*apply)(const std::string &path);
+    };
+    const Damage damages[] = {
+        {"cut",
+         [](const std::string &path) {
+             std::filesystem::resize_file(path, std::filesystem::file_size(path) - 3);
+         }},
+        {"damaged",
+         [](const std::string &path) {
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(20);
+             file.put('\x5A');
+         }},
+        {"foreign",
+         [](const std::string &path) {
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << "[x]\n";
+         }},
+    };
+    int number = 0;
+    for (const Damage &damage : damages) {
+        SCOPED_TRACE(damage.name);
+        QuorvelWorld world(TeamAlarmOptions());
+        world.StartProgram();
+        const std::string tag = "D" + std::to_string(++number);
+        RaiseTeamAlarm(world, tag);
+        ASSERT_TRUE(world.WaitForServerCommand(TeamAlarmSend2(tag))) << world.Transcript();
+        KillProgram(world);
+
+        // The one journal beside the profile: ".quorvel.cfg.journals/USER.journal".
+        const std::filesystem::path profile(world.ProfilePath());
+        std::string path;
+        const auto journals =
+            profile.parent_path() / ("." + profile.filename().string() + ".journals");
+        for (const auto &entry : std::filesystem::directory_iterator(journals)) {
+            if (entry.path().extension() == ".journal")
+                path = entry.path().string();
+        }
+        ASSERT_FALSE(path.empty()) << world.Transcript();
+        damage.apply(path);
+
+        world.StartProgram();
+        EXPECT_TRUE(world.WaitForTraceText("set aside as " + path + ".damaged"))
+            << world.Transcript();
+        RaiseTeamAlarm(world, tag + "N");
+        EXPECT_TRUE(world.WaitForServerCommand(TeamAlarmSend2(tag + "N"))) << world.Transcript();
+        EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
+    }
+}
+
+} // namespace

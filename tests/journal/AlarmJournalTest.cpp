@@ -1,0 +1,237 @@
+// The journal on real files: what one run leaves, the next finds, in order;
+// a damaged file is set aside with what could be read carried over; the file
+// stays small however long the program runs.
+#include "journal/AlarmJournal.h"
+#include "platform/UserName.h"
+#include "tests/support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+CFixMessage Record(const std::string &tag)
+{
+    CFixMessage record;
+    record.m_bComming = true;
+    record.m_strArea = "Norvicaster.Team1";
+    record.m_strNode = "SCADA1";
+    record.m_strTag = tag;
+    record.m_strText = "Alarm " + tag;
+    return record;
+}
+
+std::vector<CFixMessage> Records(std::initializer_list<const char *> tags)
+{
+    std::vector<CFixMessage> records;
+    for (const char *tag : tags)
+        records.push_back(Record(tag));
+    return records;
+}
+
+std::vector<std::string> PendingTags(const CAlarmJournal &journal)
+{
+    std::vector<std::string> tags;
+    for (const JournalRecord &pending : journal.Pending())
+        tags.push_back(pending.record.m_strTag);
+    return tags;
+}
+
+std::string ReadBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class AlarmJournalTest : public ::testing::Test
+{
+protected:
+    std::string Path() const { return dir.File(".quorvel.cfg.journal"); }
+
+    TempDirectory dir{"quorvel-journal"};
+};
+
+TEST_F(AlarmJournalTest, LivesBesideTheProfileHidden)
+{
+    EXPECT_EQ(CAlarmJournal::PathForProfile("/opt/q/quorvel.cfg", "anna"),
+              "/opt/q/.quorvel.cfg.journals/anna.journal");
+    EXPECT_EQ(CAlarmJournal::PathForProfile("C:\\Q\\QUORVEL.cfg", "Anna"),
+              "C:\\Q\\.QUORVEL.cfg.journals\\Anna.journal");
+    EXPECT_EQ(CAlarmJournal::PathForProfile("quorvel.cfg", "anna"),
+              ".quorvel.cfg.journals/anna.journal");
+    // Whatever the system calls the user, the name stays inside the directory.
+    EXPECT_EQ(platform::FileNameSafeUserName("DOM\\anna/x"), "DOM_anna_x");
+    EXPECT_EQ(platform::FileNameSafeUserName(".."), "user..");
+    EXPECT_EQ(platform::FileNameSafeUserName(""), "user");
+    EXPECT_EQ(platform::FileNameSafeUserName(platform::CurrentUserName()),
+              platform::CurrentUserName());
+}
+
+TEST_F(AlarmJournalTest, ItsDirectoryIsMadeWhenMissing)
+{
+    const std::string path = CAlarmJournal::PathForProfile(dir.File("quorvel.cfg"), "anna");
+    CAlarmJournal journal(path);
+    journal.Load();
+    EXPECT_EQ(journal.ProblemText(), "");
+    EXPECT_TRUE(journal.AddTaken(Records({"T1"})));
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+}
+
+TEST_F(AlarmJournalTest, NextRunFindsWhatIsNotDoneInTheOrderTaken)
+{
+    {
+        CAlarmJournal journal(Path());
+        const JournalLoadReport first = journal.Load();
+        EXPECT_TRUE(first.bMissing);
+        ASSERT_TRUE(journal.AddTaken(Records({"T1", "T2", "T3"})));
+        ASSERT_TRUE(journal.MarkFrontDone());
+        ASSERT_TRUE(journal.AddTaken(Records({"T4"})));
+        EXPECT_EQ(journal.ProblemText(), "");
+    }
+    CAlarmJournal next(Path());
+    const JournalLoadReport report = next.Load();
+    EXPECT_FALSE(report.bMissing);
+    EXPECT_EQ(report.condition, journal::JournalCondition::Whole);
+    EXPECT_EQ(report.nPending, 3u);
+    EXPECT_EQ(PendingTags(next), (std::vector<std::string>{"T2", "T3", "T4"}));
+
+    // Records taken now come after them, also in the run after.
+    ASSERT_TRUE(next.AddTaken(Records({"T5"})));
+    ASSERT_TRUE(next.MarkFrontDone());
+    CAlarmJournal third(Path());
+    third.Load();
+    EXPECT_EQ(PendingTags(third), (std::vector<std::string>{"T3", "T4", "T5"}));
+    EXPECT_LT(third.Pending()[1].nSequence, third.Pending()[2].nSequence);
+}
+
+TEST_F(AlarmJournalTest, OpenCallsComeBack)
+{
+    {
+        CAlarmJournal journal(Path());
+        journal.Load();
+        journal.CallOpened("SCADA1|T1");
+        journal.CallOpened("SCADA1|T2");
+        journal.CallOpened("SCADA1|T1");
+        journal.CallOpened("SCADA1|T3");
+        journal.CallClosed("SCADA1|T2");
+    }
+    CAlarmJournal next(Path());
+    EXPECT_EQ(next.Load().nOpenCalls, 2u);
+    EXPECT_EQ(next.OpenCalls(), (std::vector<std::string>{"SCADA1|T1", "SCADA1|T3"}));
+}
+
+// Each kind of damage: the file is moved aside unchanged, what could be read
+// goes on in a new journal, and the next start finds that one whole.
+TEST_F(AlarmJournalTest, DamagedFileIsSetAsideAndWhatWasWholeCarriesOn)
+{
+    struct Case
+    {
+        const char *name;
+        std::string (*damage)(const std::string &bytes);
+        journal::JournalCondition condition;
+        std::vector<std::string> pending;
+    };
+    const Case cases[] = {
+        {"cut",
+         [](const std::string &b) { return b.substr(0, b.size() - 5); },
+         journal::JournalCondition::Cut,
+         {"T1", "T2"}},
+        {"damaged",
+         [](const std::string &b) {
+             std::string d = b;
+             d[d.size() - 30] ^= 0x01;
+             return d;
+         },
+         journal::JournalCondition::Damaged,
+         {"T1", "T2"}},
+        {"foreign",
+         [](const std::string &) { return std::string("not a journal at all\n"); },
+         journal::JournalCondition::Foreign,
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.Path());
+        std::filesystem::create_directory(dir.Path());
+        {
+            CAlarmJournal journal(Path());
+            journal.Load();
+            journal.AddTaken(Records({"T1", "T2", "T3"}));
+        }
+        const std::string damaged = c.damage(ReadBytes(Path()));
+        WriteBytes(Path(), damaged);
+
+        CAlarmJournal journal(Path());
+        const JournalLoadReport report = journal.Load();
+        EXPECT_EQ(report.condition, c.condition);
+        EXPECT_EQ(report.strSetAsidePath, Path() + ".damaged");
+        EXPECT_EQ(ReadBytes(Path() + ".damaged"), damaged);
+        EXPECT_EQ(PendingTags(journal), c.pending);
+
+        CAlarmJournal next(Path());
+        const JournalLoadReport again = next.Load();
+        EXPECT_EQ(again.condition, journal::JournalCondition::Whole);
+        EXPECT_EQ(again.strSetAsidePath, "");
+        EXPECT_EQ(PendingTags(next), c.pending);
+    }
+}
+
+TEST_F(AlarmJournalTest, ASecondDamagedFileDoesNotReplaceTheFirst)
+{
+    WriteBytes(Path(), "first");
+    CAlarmJournal(Path()).Load();
+    WriteBytes(Path(), "second");
+    CAlarmJournal journal(Path());
+    EXPECT_EQ(journal.Load().strSetAsidePath, Path() + ".damaged.2");
+    EXPECT_EQ(ReadBytes(Path() + ".damaged"), "first");
+    EXPECT_EQ(ReadBytes(Path() + ".damaged.2"), "second");
+}
+
+TEST_F(AlarmJournalTest, StaysSmallOverALongRun)
+{
+    CAlarmJournal journal(Path());
+    journal.Load();
+    journal.CallOpened("SCADA1|KEPT");
+    std::uintmax_t largest = 0;
+    for (int tick = 0; tick < 600; ++tick) {
+        journal.AddTaken(Records({"T1", "T2"}));
+        journal.CallOpened("SCADA1|T1");
+        journal.MarkFrontDone();
+        journal.MarkFrontDone();
+        journal.CallClosed("SCADA1|T1");
+        journal.CompactIfDue();
+        largest = std::max(largest, std::filesystem::file_size(Path()));
+    }
+    EXPECT_GT(journal.Rewrites(), 1u);
+    EXPECT_LT(largest, 256u * 1024u);
+    CAlarmJournal next(Path());
+    next.Load();
+    EXPECT_TRUE(next.Pending().empty());
+    EXPECT_EQ(next.OpenCalls(), (std::vector<std::string>{"SCADA1|KEPT"}));
+}
+
+// A directory the program may not write: the journal says so and keeps
+// working in memory, so forwarding goes on.
+TEST_F(AlarmJournalTest, UnwritablePlaceKeepsRecordsInMemoryAndSaysSo)
+{
+    CAlarmJournal journal(dir.File("missing/directory/.quorvel.cfg.journal"));
+    journal.Load();
+    EXPECT_NE(journal.ProblemText(), "");
+    EXPECT_FALSE(journal.AddTaken(Records({"T1", "T2"})));
+    EXPECT_NE(journal.ProblemText(), "");
+    EXPECT_EQ(PendingTags(journal), (std::vector<std::string>{"T1", "T2"}));
+    journal.MarkFrontDone();
+    EXPECT_EQ(PendingTags(journal), (std::vector<std::string>{"T2"}));
+}
+
+} // namespace

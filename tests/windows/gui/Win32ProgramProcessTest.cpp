@@ -169,12 +169,14 @@ TEST_P(StartupShowTest, TheWindowShowsAsTheStarterAsked)
     ASSERT_TRUE(program.started);
     const HWND window = WaitForWindow("Quorvel", 30000);
     ASSERT_NE(window, nullptr);
-    // The window is shown once its queue first runs empty; by then it has
-    // run many times.
+    // A window not started hidden is shown once its queue first runs empty,
+    // which it has done when it answers messages (after the paging server's
+    // start).
     if (row.visible) {
         EXPECT_TRUE(WaitUntilVisible(window, true, 10000));
     } else {
-        Sleep(2000);
+        EXPECT_TRUE(WaitUntilAnswering(window, 30000));
+        Sleep(1000);
     }
     EXPECT_EQ(IsWindowVisible(window) != FALSE, row.visible);
     EXPECT_EQ(IsIconic(window) != FALSE, row.iconic);

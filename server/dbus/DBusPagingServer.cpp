@@ -7,9 +7,18 @@
 
 #include <QDBusError>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QEventLoop>
 #include <QMetaType>
+#include <QTimer>
 
 namespace {
+
+// The bus reports the time-out itself; our own deadline comes a little later.
+constexpr int kDeadlineMarginMs = 250;
+// How often the wait looks whether the call has finished.
+constexpr int kLookIntervalMs = 50;
 
 bool IsServerGoneError(const QString &name)
 {
@@ -134,9 +143,34 @@ QDBusMessage CDBusPagingServer::CallServer(const QString &method, const QVariant
         m_strOwner, QLatin1String(NorvicasterBus::kServerPath),
         QLatin1String(NorvicasterBus::kServerInterface), method);
     call.setArguments(arguments);
-    // BlockWithGui: the server may call our sink before it replies; with a
-    // plain block that call would wait behind ours until the time-out.
-    return m_connection.call(call, QDBus::BlockWithGui, timeoutMs);
+    // The wait lets events in, since the server may call our sink before it
+    // replies; with a plain block that call would wait behind ours until the
+    // time-out. The loop is our own, with a timer of its own and a look at the
+    // call now and then: the blocking call's own loop has been seen (in long
+    // soak runs) to sleep on past its time-out after the reply had come,
+    // which held the poll cycle for good.
+    QDBusPendingCall pending = m_connection.asyncCall(call, timeoutMs);
+    if (!pending.isFinished()) {
+        QEventLoop loop;
+        QDBusPendingCallWatcher watcher(pending);
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        deadline.start(timeoutMs + kDeadlineMarginMs);
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (pending.isFinished())
+                loop.quit();
+        });
+        look.start(kLookIntervalMs);
+        if (!pending.isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!pending.isFinished())
+        return QDBusMessage::createError(QDBusError::NoReply,
+                                         QStringLiteral("no reply within %1 ms").arg(timeoutMs));
+    return pending.reply();
 }
 
 HRESULT CDBusPagingServer::ErrorToHResult(const QDBusMessage &reply)

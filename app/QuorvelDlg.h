@@ -74,6 +74,8 @@ public:
     // Records waiting for a server beyond which no more are taken from the
     // node (its queue holds them meanwhile): a few MiB of journal at most.
     static constexpr std::size_t kBacklogBound = 10000;
+    // Waiting records handed to a server in one tick at the most.
+    static constexpr std::size_t kHandOversPerTick = 100;
 
     int m_nTimer = 0;  // the running timer: 0 none, kStartTimer or kPollTimer
     std::string m_strProfilePath;
@@ -112,7 +114,8 @@ private:
     void HandOverRecords(const CFixMessageArray &messages);
     // Once per tick after start, while restored calls wait for their look.
     void RunStartSignStep();
-    void ReportWaitingRecords();
+    // noServer: the records wait for a server, not only for the next tick.
+    void ReportWaitingRecords(bool noServer);
     void ReportJournalProblem();
     void OnOpenCallRemembered(const std::string &callId) override;
     void OnOpenCallForgotten(const std::string &callId) override;

@@ -111,18 +111,24 @@ void CQuorvelDlg::HandOverRecords(const CFixMessageArray &messages)
 
     // Without a server, waiting records are not tried at every tick: the
     // server is looked for every few ticks, and at once when new records come.
+    // A long backlog drains over several ticks, so that handing it over never
+    // holds the poll cycle for long.
+    bool serverRefused = false;
     if (m_pServer || tookRecords) {
-        while (!journal.Pending().empty()) {
+        for (std::size_t handed = 0; handed < kHandOversPerTick && !journal.Pending().empty();
+             ++handed) {
             // A copy: the filter may trim a text of the record.
             CFixMessage record = journal.Pending().front().record;
-            if (!ForwardFixMessage(record))
+            if (!ForwardFixMessage(record)) {
+                serverRefused = true;
                 break;
+            }
             journal.MarkFrontDone();
         }
     }
     journal.CompactIfDue();
     ReportJournalProblem();
-    ReportWaitingRecords();
+    ReportWaitingRecords(serverRefused || !m_pServer);
 }
 
 void CQuorvelDlg::RunStartSignStep()
@@ -136,15 +142,15 @@ void CQuorvelDlg::RunStartSignStep()
     CheckFixAcknowledgements();
 }
 
-void CQuorvelDlg::ReportWaitingRecords()
+void CQuorvelDlg::ReportWaitingRecords(bool noServer)
 {
     const std::size_t waiting = Journal().Pending().size();
     if (waiting > 0) {
         // A server made but gone at once leaves a status of success.
-        const std::string why = FAILED(m_hrServerStatus)
-            ? FormatServerNotFound(m_hrServerStatus)
-            : FormatServerCommandFailed(RPC_E_DISCONNECTED);
-        std::string text = why + " - " + WaitingText(waiting);
+        const std::string why = !noServer ? std::string()
+            : FAILED(m_hrServerStatus)    ? FormatServerNotFound(m_hrServerStatus) + " - "
+                                          : FormatServerCommandFailed(RPC_E_DISCONNECTED) + " - ";
+        std::string text = why + WaitingText(waiting);
         if (m_bBacklogFullReported)
             text += ", keine weiteren werden gelesen";
         SetStatusText(text);

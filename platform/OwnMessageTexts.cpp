@@ -41,6 +41,7 @@ constexpr MessageEntry kResultTexts[] = {
     {0x80004005, "Unbekannter Fehler"},
     {0x8000FFFF, "Schwerwiegender Fehler"},
     {0x80010002, "Der Aufruf wurde abgebrochen: der Server hat nicht rechtzeitig geantwortet."},
+    {0x80010007, "Der Server wurde während des Aufrufs beendet; der Aufruf wurde möglicherweise ausgeführt."},
     {0x80010108, "Das aufgerufene Objekt wurde von den Clients getrennt."},
     {0x80040154, "Klasse nicht registriert"},
     {0x800401F0, "Der Sitzungsbus ist nicht erreichbar."},

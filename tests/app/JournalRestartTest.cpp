@@ -15,6 +15,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace {
 
@@ -158,9 +159,15 @@ TEST_F(JournalRestartTest, PastTheBoundNothingMoreIsTakenUntilTheBacklogShrinks)
                 HasSubstr("10000 Alarme warten, keine weiteren werden gelesen"));
     EXPECT_THAT(trace.Printed(), Contains(HasSubstr("no more are taken from the node")));
 
-    // The server comes back: the backlog drains, and the node is read again.
+    // The server comes back: the backlog drains a share at every tick, so
+    // the poll cycle is never held long, and the node is read again.
     servers.createResult = S_OK;
     host.Advance(11000);
+    const std::size_t sentSoon = SentTags().size();
+    EXPECT_GT(sentSoon, 0u);
+    EXPECT_LE(sentSoon, 11 * CQuorvelDlg::kHandOversPerTick);
+    EXPECT_THAT(host.GetControlText(IDC_STATUS), Not(HasSubstr("Norvicaster")));
+    host.Advance(1000 * (CQuorvelDlg::kBacklogBound / CQuorvelDlg::kHandOversPerTick + 5));
     EXPECT_EQ(SentTags().size(), CQuorvelDlg::kBacklogBound + 1);
     EXPECT_EQ(SentTags().back(), "T2");
     EXPECT_THAT(trace.Printed(), Contains("NORV: alarms are taken from the node again\n"));

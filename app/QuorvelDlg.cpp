@@ -74,12 +74,15 @@ void CQuorvelDlg::AttachHost(IDialogHost *host)
 
 bool CQuorvelDlg::OnInitDialog()
 {
+    ReportEvent(ProgramEvent::Started);
     LoadSettings();
     const HRESULT created = CreateServer();
     m_hrServerStatus = created;
     UpdateData(false);
-    if (!m_pServer)
+    if (!m_pServer) {
         SetStatusText(FormatServerNotFound(created));
+        ReportEvent(ProgramEvent::ServerNotFound, FormatServerNotFound(created));
+    }
     StartTimer(kStartTimer, kFirstStartPeriod);
     m_pEventSink = std::make_unique<CNorvEvSink>();
     m_pEventSink->Connect(this);
@@ -158,6 +161,9 @@ void CQuorvelDlg::OnDestroy()
         m_pEventSink->Disconnect();
     ReleaseServer();
     m_node.UnloadFixLibraries();
+    if (CEventReporter *reporter = EventReporter())
+        reporter->FlushAll();
+    ReportEvent(ProgramEvent::Ended);
 }
 
 void CQuorvelDlg::SetStatusText(const std::string &text)

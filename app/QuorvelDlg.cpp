@@ -74,14 +74,14 @@ void CQuorvelDlg::AttachHost(IDialogHost *host)
 
 bool CQuorvelDlg::OnInitDialog()
 {
-    ReportEvent(ProgramEvent::Started);
+    ReportProgramEvent(ProgramEvent::Started);
     LoadSettings();
     const HRESULT created = CreateServer();
     m_hrServerStatus = created;
     UpdateData(false);
     if (!m_pServer) {
         SetStatusText(FormatServerNotFound(created));
-        ReportEvent(ProgramEvent::ServerNotFound, FormatServerNotFound(created));
+        ReportProgramEvent(ProgramEvent::ServerNotFound, FormatServerNotFound(created));
     }
     StartTimer(kStartTimer, kFirstStartPeriod);
     m_pEventSink = std::make_unique<CNorvEvSink>();
@@ -163,7 +163,7 @@ void CQuorvelDlg::OnDestroy()
     m_node.UnloadFixLibraries();
     if (CEventReporter *reporter = EventReporter())
         reporter->FlushAll();
-    ReportEvent(ProgramEvent::Ended);
+    ReportProgramEvent(ProgramEvent::Ended);
 }
 
 void CQuorvelDlg::SetStatusText(const std::string &text)

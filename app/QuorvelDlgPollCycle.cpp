@@ -53,7 +53,7 @@ void CQuorvelDlg::OnTimer(int id)
         if (!failure.empty())
             WriteDiagnosticLines({"FIX: " + failure + "\n"});
         SetStatusText(FormatResourceString(IDS_FIX_NOT_FOUND));
-        ReportEvent(ProgramEvent::NodeNotFound, failure);
+        ReportProgramEvent(ProgramEvent::NodeNotFound, failure);
         return;
     }
 
@@ -87,5 +87,5 @@ void CQuorvelDlg::PollAlarmQueue()
     if (m_bDiagnose)
         WriteDiagnosticLines({"FIX: RESULT " + std::to_string(code) + ": " + text + "\n"});
     SetStatusText(text);
-    ReportEvent(ProgramEvent::NodeLost, "RESULT " + std::to_string(code) + ": " + text);
+    ReportProgramEvent(ProgramEvent::NodeLost, "RESULT " + std::to_string(code) + ": " + text);
 }

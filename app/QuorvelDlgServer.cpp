@@ -40,7 +40,7 @@ void CQuorvelDlg::SendServerCommand(const std::string &text)
         // A server that is gone is not coming back under the name it had:
         // make it anew and hand it the same command, once.
         if (error.Error() == RPC_E_DISCONNECTED)
-            ReportEvent(ProgramEvent::ServerGone);
+            ReportProgramEvent(ProgramEvent::ServerGone);
         if (error.Error() != RPC_E_DISCONNECTED || !MayCreateServerNow()) {
             ReportCommandFailed(error.Error(), text);
             return;
@@ -89,14 +89,14 @@ bool CQuorvelDlg::RecreateServer()
         const std::string text = FormatServerNotFound(result);
         WriteServerLine("NORV: " + text + "\n");
         SetStatusText(text);
-        ReportEvent(ProgramEvent::ServerNotFound, text);
+        ReportProgramEvent(ProgramEvent::ServerNotFound, text);
         return false;
     }
     m_pServer = std::move(server);
     if (m_pEventSink)
         m_pEventSink->Connect(this);
     WriteServerLine("NORV: server created\n");
-    ReportEvent(ProgramEvent::ServerCreatedAgain);
+    ReportProgramEvent(ProgramEvent::ServerCreatedAgain);
     // What the status line shows while all is well.
     SetStatusText(m_node.GetFixVersionText());
     return true;
@@ -106,7 +106,7 @@ void CQuorvelDlg::ReportServerMissing(const std::string &command)
 {
     const std::string text = FormatServerNotFound(m_hrServerStatus);
     WriteServerLine("NORV: " + text + " - not handed over: " + command + "\n");
-    ReportEvent(ProgramEvent::CommandNotHandedOver, text + ": " + command);
+    ReportProgramEvent(ProgramEvent::CommandNotHandedOver, text + ": " + command);
     if (m_bSetUp)
         SetStatusText(text);
 }
@@ -115,7 +115,7 @@ void CQuorvelDlg::ReportCommandFailed(HRESULT hr, const std::string &command)
 {
     const std::string text = FormatServerCommandFailed(hr);
     WriteServerLine("NORV: " + text + ": " + command + "\n");
-    ReportEvent(ProgramEvent::CommandNotHandedOver, text + ": " + command);
+    ReportProgramEvent(ProgramEvent::CommandNotHandedOver, text + ": " + command);
     if (m_bSetUp)
         SetStatusText(text);
 }

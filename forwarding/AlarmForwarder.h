@@ -78,7 +78,7 @@ protected:
     // with a line feed. Callers check m_bDiagnose.
     void WriteDiagnosticLines(std::initializer_list<std::string> lines);
     // One event for the system's log; nothing happens without a reporter.
-    void ReportEvent(ProgramEvent event, const std::string &detail = {});
+    void ReportProgramEvent(ProgramEvent event, const std::string &detail = {});
     CEventReporter *EventReporter() const { return m_pEventReporter; }
 
     INodeAccess &m_node;

@@ -15,6 +15,7 @@ packages=(
   wine wine64 fonts-wine
   fonts-dejavu-core xvfb xauth
   dpkg-dev file lintian desktop-file-utils systemd xdotool
+  wixl msitools groff-base
 )
 
 missing=()

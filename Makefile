@@ -15,7 +15,8 @@
 #   demo-windows  the demo with the Windows build under Wine (a window on $DISPLAY, else Xvfb)
 #   msi      the Windows Installer packages in $(MSI_DIR): quorvel-<version>-x64.msi,
 #            quorvel-<version>-x86.msi and quorvel-sim-<version>-x64.msi, made
-#            with wixl from the windows-release and windows32 builds
+#            with wixl from the windows-release and windows32 builds; msi-check
+#            reads them back, msi-install-check installs them under Wine
 BUILD_DIR      ?= build
 DEBUG_BUILD_DIR?= build-debug
 ASAN_BUILD_DIR ?= build-asan
@@ -34,7 +35,7 @@ RELEASE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF -
 CMAKE_FLAGS   = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_PACKAGE_TREE=$(abspath $(BUILD_DIR))
 
 .PHONY: all deps build build-debug build-asan build-core windows windows-release windows32 \
-        windows-pe-check windows32-node test-windows msi msi-check install package test demo demo-windows \
+        windows-pe-check windows32-node test-windows msi msi-check msi-install-check install package test demo demo-windows \
         bench fuzz clean
 
 all: build
@@ -99,7 +100,7 @@ build-core: deps $(CORE_BUILD_DIR)/build.ninja
 
 # Every test tree runs its tests on a private session bus with Qt's offscreen
 # platform.
-test: build build-debug build-asan build-core windows windows-pe-check msi-check
+test: build build-debug build-asan build-core windows windows-pe-check msi-check msi-install-check
 	bash tools/run-tests.sh $(DEBUG_BUILD_DIR) $(JOBS)
 	bash tools/run-tests.sh $(ASAN_BUILD_DIR) $(JOBS)
 	bash tools/run-tests.sh $(CORE_BUILD_DIR) $(JOBS)
@@ -147,6 +148,11 @@ msi: deps $(WINDOWS_RELEASE_BUILD_DIR)/build.ninja $(WINDOWS32_BUILD_DIR)/build.
 # What the packages hold, read back with msiinfo and msidump.
 msi-check: msi
 	$(PE_PYTHON) tests/package/check-msi.py $(MSI_DIR) $(QUORVEL_VERSION)
+
+# The packages installed, upgraded and removed with msiexec in a fresh Wine
+# prefix of their own (about a minute and a half).
+msi-install-check: msi
+	bash tests/package/msi-install.sh $(MSI_DIR) $(QUORVEL_VERSION) $(WINDOWS_RELEASE_BUILD_DIR)
 
 # The whole-program tests put the 32-bit node DLLs beside the 64-bit program.
 windows32-node: deps $(WINDOWS32_BUILD_DIR)/build.ninja

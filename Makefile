@@ -13,6 +13,10 @@
 #            program for nodes whose libraries are 32-bit
 #   test-windows  those tests under Wine, in a private prefix inside that tree
 #   demo-windows  the demo with the Windows build under Wine (a window on $DISPLAY, else Xvfb)
+#   msi      the Windows Installer packages in $(MSI_DIR): quorvel-<version>-x64.msi,
+#            quorvel-<version>-x86.msi and quorvel-sim-<version>-x64.msi, made
+#            with wixl from the windows-release and windows32 builds; msi-check
+#            reads them back, msi-install-check installs them under Wine
 BUILD_DIR      ?= build
 DEBUG_BUILD_DIR?= build-debug
 ASAN_BUILD_DIR ?= build-asan
@@ -22,6 +26,7 @@ FUZZ_BUILD_DIR ?= build-fuzz
 WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_RELEASE_BUILD_DIR ?= build-windows-release
 WINDOWS32_BUILD_DIR ?= build-windows32
+MSI_DIR        ?= build-msi
 JOBS           ?= 2
 FUZZ_SECONDS   ?= 30
 # A number of executions per target instead of a time (a campaign: 1000000).
@@ -32,7 +37,7 @@ RELEASE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF -
 CMAKE_FLAGS   = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_PACKAGE_TREE=$(abspath $(BUILD_DIR))
 
 .PHONY: all deps build build-debug build-asan build-core windows windows-release windows32 \
-        windows-pe-check windows32-node test-windows install package test demo demo-windows \
+        windows-pe-check windows32-node test-windows msi msi-check msi-install-check install package test demo demo-windows \
         bench soak fuzz clean
 
 all: build
@@ -97,7 +102,7 @@ build-core: deps $(CORE_BUILD_DIR)/build.ninja
 
 # Every test tree runs its tests on a private session bus with Qt's offscreen
 # platform.
-test: build build-debug build-asan build-core windows windows-pe-check
+test: build build-debug build-asan build-core windows windows-pe-check msi-check msi-install-check
 	bash tools/run-tests.sh $(DEBUG_BUILD_DIR) $(JOBS)
 	bash tools/run-tests.sh $(ASAN_BUILD_DIR) $(JOBS)
 	bash tools/run-tests.sh $(CORE_BUILD_DIR) $(JOBS)
@@ -124,6 +129,32 @@ windows-pe-check: deps $(WINDOWS_RELEASE_BUILD_DIR)/build.ninja $(WINDOWS32_BUIL
 	cmake --build $(WINDOWS_RELEASE_BUILD_DIR) -j $(JOBS) --target $(WINDOWS_PE_TARGETS)
 	$(PE_PYTHON) tools/check-pe-files.py --bits 32 $(WINDOWS32_BUILD_DIR)
 	$(PE_PYTHON) tools/check-pe-files.py --bits 64 $(WINDOWS_RELEASE_BUILD_DIR)
+
+# The Windows Installer packages. Only what they hold is built: the program
+# of each bitness, and the 64-bit simulators with both kinds of node library.
+# The manual goes beside the program as plain text with Windows line ends.
+QUORVEL_VERSION = $(shell grep -m1 -o 'Quorvel VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
+MSI_SIM_TARGETS = quorvel fixsim_nodes fixsim norvicaster-sim quorvel-trace
+msi: deps $(WINDOWS_RELEASE_BUILD_DIR)/build.ninja $(WINDOWS32_BUILD_DIR)/build.ninja
+	cmake --build $(WINDOWS32_BUILD_DIR) -j $(JOBS) --target quorvel
+	cmake --build $(WINDOWS_RELEASE_BUILD_DIR) -j $(JOBS) --target $(MSI_SIM_TARGETS)
+	mkdir -p $(MSI_DIR)
+	groff -man -Tascii -P-c -P-b -P-u packaging/quorvel.1 | sed 's/$$/\r/' > $(MSI_DIR)/quorvel.txt
+	$(PE_PYTHON) packaging/windows/make-msi.py program x64 $(QUORVEL_VERSION) $(WINDOWS_RELEASE_BUILD_DIR) \
+	  $(MSI_DIR)/quorvel.txt $(MSI_DIR)/quorvel-$(QUORVEL_VERSION)-x64.msi
+	$(PE_PYTHON) packaging/windows/make-msi.py program x86 $(QUORVEL_VERSION) $(WINDOWS32_BUILD_DIR) \
+	  $(MSI_DIR)/quorvel.txt $(MSI_DIR)/quorvel-$(QUORVEL_VERSION)-x86.msi
+	$(PE_PYTHON) packaging/windows/make-msi.py sim $(QUORVEL_VERSION) $(WINDOWS_RELEASE_BUILD_DIR) \
+	  $(MSI_DIR)/quorvel-sim-$(QUORVEL_VERSION)-x64.msi
+
+# What the packages hold, read back with msiinfo and msidump.
+msi-check: msi
+	$(PE_PYTHON) tests/package/check-msi.py $(MSI_DIR) $(QUORVEL_VERSION)
+
+# The packages installed, upgraded and removed with msiexec in a fresh Wine
+# prefix of their own (about a minute and a half).
+msi-install-check: msi
+	bash tests/package/msi-install.sh $(MSI_DIR) $(QUORVEL_VERSION) $(WINDOWS_RELEASE_BUILD_DIR)
 
 # The whole-program tests put the 32-bit node DLLs beside the 64-bit program.
 windows32-node: deps $(WINDOWS32_BUILD_DIR)/build.ninja

@@ -74,13 +74,16 @@ void CQuorvelDlg::AttachHost(IDialogHost *host)
 
 bool CQuorvelDlg::OnInitDialog()
 {
+    ReportProgramEvent(ProgramEvent::Started);
     LoadSettings();
     OpenJournal();
     const HRESULT created = CreateServer();
     m_hrServerStatus = created;
     UpdateData(false);
-    if (!m_pServer)
+    if (!m_pServer) {
         SetStatusText(FormatServerNotFound(created));
+        ReportProgramEvent(ProgramEvent::ServerNotFound, FormatServerNotFound(created));
+    }
     StartTimer(kStartTimer, kFirstStartPeriod);
     m_pEventSink = std::make_unique<CNorvEvSink>();
     m_pEventSink->Connect(this);
@@ -159,6 +162,9 @@ void CQuorvelDlg::OnDestroy()
         m_pEventSink->Disconnect();
     ReleaseServer();
     m_node.UnloadFixLibraries();
+    if (CEventReporter *reporter = EventReporter())
+        reporter->FlushAll();
+    ReportProgramEvent(ProgramEvent::Ended);
 }
 
 void CQuorvelDlg::SetStatusText(const std::string &text)

@@ -53,10 +53,13 @@ void CQuorvelDlg::OnTimer(int id)
         if (!failure.empty())
             WriteDiagnosticLines({"FIX: " + failure + "\n"});
         SetStatusText(FormatResourceString(IDS_FIX_NOT_FOUND));
+        ReportProgramEvent(ProgramEvent::NodeNotFound, failure);
         return;
     }
 
     m_bServerCreatedThisTick = false;
+    if (CEventReporter *reporter = EventReporter())
+        reporter->Flush();
     RetryServerIfDue();
     PollAlarmQueue();
     StartTimer(kPollTimer, kSecond);
@@ -98,4 +101,5 @@ void CQuorvelDlg::PollAlarmQueue()
     if (m_bDiagnose)
         WriteDiagnosticLines({"FIX: RESULT " + std::to_string(code) + ": " + text + "\n"});
     SetStatusText(text);
+    ReportProgramEvent(ProgramEvent::NodeLost, "RESULT " + std::to_string(code) + ": " + text);
 }

@@ -50,6 +50,8 @@ bool CQuorvelDlg::SendServerCommand(const std::string &text)
     } catch (const CComError &error) {
         // A server that is gone is not coming back under the name it had:
         // make it anew and hand it the same command, once.
+        if (error.Error() == RPC_E_DISCONNECTED)
+            ReportProgramEvent(ProgramEvent::ServerGone);
         if (error.Error() != RPC_E_DISCONNECTED || !MayCreateServerNow()) {
             ReportCommandFailed(error.Error(), text);
             return !IsServerGone(error.Error());
@@ -100,12 +102,14 @@ bool CQuorvelDlg::RecreateServer()
         const std::string text = FormatServerNotFound(result);
         WriteServerLine("NORV: " + text + "\n");
         SetStatusText(text);
+        ReportProgramEvent(ProgramEvent::ServerNotFound, text);
         return false;
     }
     m_pServer = std::move(server);
     if (m_pEventSink)
         m_pEventSink->Connect(this);
     WriteServerLine("NORV: server created\n");
+    ReportProgramEvent(ProgramEvent::ServerCreatedAgain);
     // What the status line shows while all is well.
     SetStatusText(m_node.GetFixVersionText());
     return true;
@@ -115,6 +119,7 @@ void CQuorvelDlg::ReportServerMissing(const std::string &command)
 {
     const std::string text = FormatServerNotFound(m_hrServerStatus);
     WriteServerLine("NORV: " + text + " - not handed over: " + command + "\n");
+    ReportProgramEvent(ProgramEvent::CommandNotHandedOver, text + ": " + command);
     if (m_bSetUp)
         SetStatusText(text);
 }
@@ -123,6 +128,7 @@ void CQuorvelDlg::ReportCommandFailed(HRESULT hr, const std::string &command)
 {
     const std::string text = FormatServerCommandFailed(hr);
     WriteServerLine("NORV: " + text + ": " + command + "\n");
+    ReportProgramEvent(ProgramEvent::CommandNotHandedOver, text + ": " + command);
     if (m_bSetUp)
         SetStatusText(text);
 }

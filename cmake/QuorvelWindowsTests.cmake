@@ -26,4 +26,4 @@ set(CMAKE_CROSSCOMPILING_EMULATOR bash ${PROJECT_SOURCE_DIR}/tools/wine-run.sh $
 # a regular expression on the file names, left out of the Windows test
 # programs (quorvel_test). Their cases keep running in the Linux lanes.
 set(QUORVEL_LINUX_ONLY_TEST_SOURCES
-  "(^|/)(PrivateProfileTest|ProfileSharingTest|ProfileFullDiskTest|ProfileLockRightsTest|ProfileCrashTest|PipeTransportTest|TestTraceServer|TraceChannelTest|TraceGlobalTest|FixDllVersionsTest)\\.cpp$")
+  "(^|/)(PrivateProfileTest|ProfileSharingTest|ProfileFullDiskTest|ProfileLockRightsTest|ProfileCrashTest|PipeTransportTest|TestTraceServer|TraceChannelTest|TraceGlobalTest|FixDllVersionsTest|SystemLogTest)\\.cpp$")

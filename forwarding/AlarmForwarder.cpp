@@ -110,6 +110,12 @@ void CAlarmForwarder::WriteDiagnosticLines(std::initializer_list<std::string> li
         m_trace.Print(line);
 }
 
+void CAlarmForwarder::ReportProgramEvent(ProgramEvent event, const std::string &detail)
+{
+    if (m_pEventReporter != nullptr)
+        m_pEventReporter->Report(event, detail);
+}
+
 bool CAlarmForwarder::ForwardFixMessage(CFixMessage &msg)
 {
     if (m_bDiagnose) {
@@ -258,6 +264,8 @@ void CAlarmForwarder::CheckFixAcknowledgements()
         // show it acknowledged, and it would be read for the rest of the run.
         if (m_node.GetLastFixStatus() == FIX_STATUS_TAG_NOT_FOUND) {
             WriteDiagnosticLines({"FIX: Open call " + callId + " dropped: the node has no tag " + alarm.tag + "\n"});
+            ReportProgramEvent(ProgramEvent::OpenCallDropped,
+                        callId + " (the node has no tag " + alarm.tag + ")");
             ForgetOpenCallAt(m_nSignCursor);
             continue;
         }
@@ -291,6 +299,9 @@ std::int32_t CAlarmForwarder::HandleEvent(const std::string &text)
     if (text.size() > kMaxEventLength) {
         WriteDiagnosticLines({"FIX: Event of " + std::to_string(text.size()) + " bytes ignored (longer than "
                               + std::to_string(kMaxEventLength) + ")\n"});
+        ReportProgramEvent(ProgramEvent::EventIgnored,
+                    std::to_string(text.size()) + " bytes, longer than "
+                        + std::to_string(kMaxEventLength));
         return 0;
     }
     std::string reportedCallId;

@@ -4,6 +4,7 @@
 // flag and the open-call list are the window's members, and the window
 // supplies the hand-over of a command to the server.
 #include "ifix/FixMessage.h"
+#include "util/EventReporter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,10 @@ public:
     // no server was there to take it; true when one took it or refused it.
     virtual bool SendServerCommand(const std::string &text) = 0;
 
+    // Where events for the system's log go; none until one is set. The
+    // reporter outlives this object.
+    void SetEventReporter(CEventReporter *reporter) { m_pEventReporter = reporter; }
+
     // Diagnostics and the forwarding settings, named after their profile keys.
     bool m_bDiagnose = false;
     int TransferAreasAtoP = 0;
@@ -79,6 +84,9 @@ protected:
     // One diagnostic line (or several written as one sequence); each text ends
     // with a line feed. Callers check m_bDiagnose.
     void WriteDiagnosticLines(std::initializer_list<std::string> lines);
+    // One event for the system's log; nothing happens without a reporter.
+    void ReportProgramEvent(ProgramEvent event, const std::string &detail = {});
+    CEventReporter *EventReporter() const { return m_pEventReporter; }
 
     INodeAccess &m_node;
     ITraceOutput &m_trace;
@@ -95,4 +103,5 @@ private:
 
     // Where the next sign step of a long list starts reading.
     std::size_t m_nSignCursor = 0;
+    CEventReporter *m_pEventReporter = nullptr;
 };

@@ -139,6 +139,7 @@ def check_program(build_dir, bits):
         return
     if pe.OPTIONAL_HEADER.Subsystem != SUBSYSTEM_WINDOWS_GUI:
         fault(path, f"subsystem {pe.OPTIONAL_HEADER.Subsystem}, not a window program")
+    check_message_table(path, pe)
 
     # Stripped: no symbols (the string table of long section names stays),
     # no debug sections.
@@ -174,6 +175,42 @@ def check_program(build_dir, bits):
         symbols = tool_output(bits, "nm", debug_path)
         if not re.search(r"\b_{2,3}stack_chk_fail$", symbols, re.M):
             fault(path, "built without the stack protector (no __stack_chk_fail)")
+
+
+# The event log's message table: every event number the program writes has
+# a message there, whose one insertion string is the whole text.
+RT_MESSAGETABLE = 11
+EVENT_IDS = range(1, 11)
+
+
+def message_table(pe):
+    """Message number -> text of the program's message table."""
+    messages = {}
+    for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE") else []:
+        if kind.id != RT_MESSAGETABLE:
+            continue
+        for entry in kind.directory.entries:
+            for language in entry.directory.entries:
+                data = pe.get_data(language.data.struct.OffsetToData, language.data.struct.Size)
+                count = int.from_bytes(data[0:4], "little")
+                for block in range(count):
+                    low, high, offset = (int.from_bytes(data[4 + 12 * block + 4 * i:8 + 12 * block + 4 * i], "little")
+                                         for i in range(3))
+                    for number in range(low, high + 1):
+                        length = int.from_bytes(data[offset:offset + 2], "little")
+                        flags = int.from_bytes(data[offset + 2:offset + 4], "little")
+                        raw = data[offset + 4:offset + length]
+                        text = raw.decode("utf-16-le" if flags & 1 else "cp1252").rstrip("\0")
+                        messages[number] = text
+                        offset += length
+    return messages
+
+
+def check_message_table(path, pe):
+    messages = message_table(pe)
+    for number in EVENT_IDS:
+        if messages.get(number, "").rstrip("\r\n") != "%1":
+            fault(path, f"event message {number} missing from the message table")
 
 
 def check_node(build_dir, bits):

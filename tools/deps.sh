@@ -16,6 +16,7 @@ packages=(
   fonts-dejavu-core xvfb xauth
   dpkg-dev file lintian desktop-file-utils systemd xdotool
   gnuplot-nox
+  wixl msitools groff-base
 )
 
 missing=()

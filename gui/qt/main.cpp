@@ -8,7 +8,10 @@
 #include "gui/common/TraceChannelOutput.h"
 #include "gui/qt/QtApplication.h"
 #include "platform/ProgramPath.h"
+#include "platform/SystemLog.h"
+#include "platform/TickCount.h"
 #include "server/dbus/DBusPagingServerFactory.h"
+#include "util/EventReporter.h"
 #include "util/PathHelpers.h"
 
 #include <iostream>
@@ -25,6 +28,8 @@ struct CProgramServices
     CFixNodeAccess node;
     CTraceChannelOutput trace;
     CDBusPagingServerFactory serverFactory;
+    CSystemLog systemLog;
+    CEventReporter events{systemLog, GetSystemTickCount};
 };
 
 class CProgramMainWindow : private CProgramServices, public CQuorvelDlg
@@ -33,6 +38,7 @@ public:
     explicit CProgramMainWindow(const CQuorvelApp &app)
         : CQuorvelDlg(node, trace, serverFactory, GetProgramFilePath(), app.m_nStartDelay, app.m_bDebug)
     {
+        SetEventReporter(&events);
     }
 };
 

@@ -8,7 +8,10 @@
 #include "gui/win32/ParentConsole.h"
 #include "gui/win32/Win32AppPlatform.h"
 #include "platform/ProgramPath.h"
+#include "platform/SystemLog.h"
+#include "platform/TickCount.h"
 #include "server/com/ComPagingServerFactory.h"
+#include "util/EventReporter.h"
 #include "util/PathHelpers.h"
 
 #include <cstdint>
@@ -26,6 +29,8 @@ struct CProgramServices
     CFixNodeAccess node;
     CTraceChannelOutput trace;
     CComPagingServerFactory serverFactory{ReplaceExtension(GetProgramFilePath(), "cfg")};
+    CSystemLog systemLog;
+    CEventReporter events{systemLog, GetSystemTickCount};
 };
 
 class CProgramMainWindow : private CProgramServices, public CQuorvelDlg
@@ -34,6 +39,7 @@ public:
     explicit CProgramMainWindow(const CQuorvelApp &app)
         : CQuorvelDlg(node, trace, serverFactory, GetProgramFilePath(), app.m_nStartDelay, app.m_bDebug)
     {
+        SetEventReporter(&events);
     }
 
     // The node is told the window it announces the program with.

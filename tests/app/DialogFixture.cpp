@@ -34,6 +34,7 @@ std::map<std::string, std::string> DialogTest::ProfileEntries() const
 CQuorvelDlg &DialogTest::Open(int startDelay, bool debug)
 {
     dlg = std::make_unique<CQuorvelDlg>(node, trace, servers, ProgramPath(), startDelay, debug);
+    dlg->SetEventReporter(events);
     EXPECT_TRUE(host.Open(*dlg));
     return *dlg;
 }

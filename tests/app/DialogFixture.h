@@ -37,4 +37,6 @@ protected:
     FakeServerFactory servers;
     FakeDialogHost host{IDD_QUORVEL_DIALOG};
     std::unique_ptr<CQuorvelDlg> dlg;
+    // Handed to the window logic by Open when set.
+    CEventReporter *events = nullptr;
 };

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Installs the Windows Installer packages with msiexec in a fresh Wine prefix
+# of its own and checks what is left behind:
+#   - the x64 package of a lower version, then the current one over it: the
+#     program is replaced, a profile changed in between is kept;
+#   - msiexec /x leaves only the profile;
+#   - the x86 package goes to Program Files (x86) with its entries;
+#   - the simulators' package registers the paging server's class and its
+#     uninstall removes the registration.
+#   tests/package/msi-install.sh MSI_DIR VERSION WINDOWS_RELEASE_BUILD_DIR
+set -euo pipefail
+msi_dir=$(cd "$1" && pwd)
+version=$2
+release=$(cd "$3" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d /tmp/quorvel-msi-install.XXXXXX)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failed=0
+check() {
+  if eval "$2"; then echo "ok   $1"; else echo "FAIL $1"; failed=1; fi
+}
+msiexec() { wine msiexec "$@" </dev/null >/dev/null 2>&1; }
+reg_value() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v n="$2" '$1 == n { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'; }
+win() { winepath -w "$1" 2>/dev/null; }
+
+wineboot -i </dev/null >/dev/null 2>&1
+wineserver -w
+
+program_dir="$WINEPREFIX/drive_c/Program Files/Quorvel"
+program_x86_dir="$WINEPREFIX/drive_c/Program Files (x86)/Quorvel"
+run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+
+# A package of a lower version from the same files.
+older=$work/quorvel-0.9-x64.msi
+groff -man -Tascii -P-c -P-b -P-u "$here/../../packaging/quorvel.1" | sed 's/$/\r/' > "$work/quorvel.txt"
+python3 "$here/../../packaging/windows/make-msi.py" program x64 0.9 "$release" "$work/quorvel.txt" "$older"
+
+msiexec /i "$(win "$older")" /qn
+check "0.9 installed" '[ -f "$program_dir/quorvel.exe" ]'
+printf '[Quorvel]\r\nQueueName=SiteQueue\r\n' > "$program_dir/quorvel.cfg"
+# Stands for the older program: the upgrade must put the current one there.
+echo older > "$program_dir/quorvel.exe"
+msiexec /i "$(win "$msi_dir/quorvel-$version-x64.msi")" /qn
+check "upgrade replaced the program" 'cmp -s "$program_dir/quorvel.exe" "$release/gui/win32/quorvel.exe"'
+check "upgrade kept the changed profile" 'grep -q SiteQueue "$program_dir/quorvel.cfg"'
+check "autostart entry, hidden" '[ "$(reg_value "$run_key" Quorvel)" = "\"C:\\Program Files\\Quorvel\\quorvel.exe\" /HIDE" ]'
+check "event source registered" '[ "$(reg_value "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Quorvel" EventMessageFile)" = "C:\\Program Files\\Quorvel\\quorvel.exe" ]'
+check "Start menu entry" '[ -n "$(find "$WINEPREFIX/drive_c" -name Quorvel.lnk | head -1)" ]'
+msiexec /x "$(win "$msi_dir/quorvel-$version-x64.msi")" /qn
+check "uninstall left only the profile" '[ "$(ls "$program_dir")" = "quorvel.cfg" ] && grep -q SiteQueue "$program_dir/quorvel.cfg"'
+check "uninstall removed the autostart entry" '[ -z "$(reg_value "$run_key" Quorvel)" ]'
+check "uninstall removed the Start menu entry" '[ -z "$(find "$WINEPREFIX/drive_c" -name Quorvel.lnk | head -1)" ]'
+
+msiexec /i "$(win "$msi_dir/quorvel-$version-x86.msi")" /qn
+check "x86: program, manual and profile in Program Files (x86)" \
+  '[ -f "$program_x86_dir/quorvel.exe" ] && [ -f "$program_x86_dir/quorvel.txt" ] && [ -f "$program_x86_dir/quorvel.cfg" ]'
+msiexec /x "$(win "$msi_dir/quorvel-$version-x86.msi")" /qn
+check "x86: uninstall left only the profile" '[ "$(ls "$program_x86_dir")" = "quorvel.cfg" ]'
+
+clsid_key='HKLM\Software\Classes\Norvicaster.Server'
+msiexec /i "$(win "$msi_dir/quorvel-sim-$version-x64.msi")" /qn
+check "simulators: the paging server's class registered" 'wine reg query "$clsid_key" >/dev/null 2>&1'
+msiexec /x "$(win "$msi_dir/quorvel-sim-$version-x64.msi")" /qn
+check "simulators: the registration removed" '! wine reg query "$clsid_key" >/dev/null 2>&1'
+check "simulators: nothing left" '[ ! -e "$WINEPREFIX/drive_c/Program Files/Quorvel Simulators" ]'
+exit $failed

@@ -65,6 +65,8 @@ void CQuorvelDlg::OpenJournal()
         line += "; " + std::to_string(report.nPending) + " waiting records and "
             + std::to_string(report.nOpenCalls) + " open calls read from it\n";
         WriteDiagnosticLines({line});
+        line.pop_back();
+        ReportProgramEvent(ProgramEvent::JournalSetAside, line.substr(sizeof("JOURNAL: ") - 1));
     }
 
     m_OpenCallIds = m_pJournal->OpenCalls();

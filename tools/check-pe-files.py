@@ -180,7 +180,7 @@ def check_program(build_dir, bits):
 # The event log's message table: every event number the program writes has
 # a message there, whose one insertion string is the whole text.
 RT_MESSAGETABLE = 11
-EVENT_IDS = range(1, 11)
+EVENT_IDS = range(1, 12)
 
 
 def message_table(pe):

@@ -23,6 +23,7 @@ SystemLogLevel CEventReporter::Level(ProgramEvent event)
     case ProgramEvent::ServerGone:
     case ProgramEvent::OpenCallDropped:
     case ProgramEvent::EventIgnored:
+    case ProgramEvent::JournalSetAside:
         break;
     }
     return SystemLogLevel::Warning;
@@ -61,6 +62,9 @@ std::string CEventReporter::Text(ProgramEvent event, const std::string &detail)
         break;
     case ProgramEvent::EventIgnored:
         text = "Event of the paging server ignored";
+        break;
+    case ProgramEvent::JournalSetAside:
+        text = "Alarm journal damaged and set aside";
         break;
     }
     if (!detail.empty())

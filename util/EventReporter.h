@@ -25,6 +25,7 @@ enum class ProgramEvent : unsigned
     CommandNotHandedOver = 8,
     OpenCallDropped = 9,
     EventIgnored = 10,
+    JournalSetAside = 11,
 };
 
 class CEventReporter

@@ -1,10 +1,13 @@
 // What the running program writes to the system's log: its start and end, a
 // node or paging server that is missing, and every command that did not reach
 // the server, with the alarm's call id and text.
+#include "platform/UserName.h"
 #include "tests/app/DialogFixture.h"
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 using ::testing::AllOf;
@@ -61,6 +64,23 @@ TEST_F(EventLogTest, NodeNotFoundIsAWarningWithTheReason)
     ASSERT_EQ(log.entries.size(), 2u);
     EXPECT_EQ(log.entries[1].first, SystemLogLevel::Warning);
     EXPECT_EQ(log.entries[1].second, "SCADA node not found: EDA.DLL has the wrong bitness");
+}
+
+TEST_F(EventLogTest, ADamagedJournalSetAsideIsAWarningWithItsPath)
+{
+    std::filesystem::create_directory(dir.File(".quorvel.cfg.journals"));
+    const std::string journal =
+        CAlarmJournal::PathForProfile(ProfilePath(), platform::CurrentUserName());
+    std::ofstream(journal, std::ios::binary) << "QVJOURNL\x01garbage";
+    Open();
+    host.Advance(1100);
+    ASSERT_THAT(log.Texts(), Contains(StartsWith("Alarm journal damaged and set aside: ")));
+    for (const auto &entry : log.entries) {
+        if (entry.second.rfind("Alarm journal", 0) == 0) {
+            EXPECT_EQ(entry.first, SystemLogLevel::Warning);
+            EXPECT_THAT(entry.second, HasSubstr("set aside as " + journal + ".damaged"));
+        }
+    }
 }
 
 TEST_F(EventLogTest, ALostNodeIsWrittenOnceAMinuteWithItsCount)

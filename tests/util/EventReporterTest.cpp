@@ -73,6 +73,8 @@ TEST_F(EventReporterTest, EveryEventHasItsLevelNumberAndText)
         {ProgramEvent::OpenCallDropped, SystemLogLevel::Warning, 9, "Open call dropped"},
         {ProgramEvent::EventIgnored, SystemLogLevel::Warning, 10,
          "Event of the paging server ignored"},
+        {ProgramEvent::JournalSetAside, SystemLogLevel::Warning, 11,
+         "Alarm journal damaged and set aside"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -43,6 +43,13 @@ RUN_KEY = r"Software\Microsoft\Windows\CurrentVersion\Run"
 # program or put a library beside it. SDDL names the groups by their
 # well-known SIDs, which holds on a German Windows too.
 PROFILE_SDDL = "D:PAI(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x12019f;;;BU)"
+# The lock file held around each write of the profile: the same list, so only
+# the profile's writers may hold it.
+# The folder of the users' alarm journals: users may list it and add a file
+# (FILE_GENERIC_READ | FILE_GENERIC_EXECUTE | FILE_ADD_FILE), and the one who
+# made a file owns it (CREATOR OWNER); nobody else may read, replace or
+# remove another user's journal.
+JOURNALS_SDDL = "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x1200ab;;;BU)(A;OICIIO;FA;;;CO)"
 # Component attributes: msidbComponentAttributesPermanent and
 # msidbComponentAttributesNeverOverwrite.
 PERMANENT_NEVER_OVERWRITE = 16 | 128
@@ -86,6 +93,8 @@ def program_wxs(arch, version, build_dir, manual):
     exe = os.path.join(build_dir, "gui", "win32", "quorvel.exe")
     files_folder = "ProgramFiles64Folder" if arch == "x64" else "ProgramFilesFolder"
     profile = os.path.join(os.path.dirname(os.path.abspath(sys.argv[0])), "quorvel.cfg")
+    lock = os.path.join(WORK_DIR, "quorvel.cfg.lock")
+    open(lock, "w").close()
     c = lambda name: guid(arch, name)
     body = f"""
     <Directory Id="TARGETDIR" Name="SourceDir">
@@ -104,6 +113,14 @@ def program_wxs(arch, version, build_dir, manual):
           <Component Id="Profile" Guid="{c('Profile')}" Win64="WIN64">
             <File Id="Profile" Name="quorvel.cfg" Source={source(profile)} KeyPath="yes"/>
           </Component>
+          <Component Id="ProfileLock" Guid="{c('ProfileLock')}" Win64="WIN64">
+            <File Id="ProfileLock" Name=".quorvel.cfg.lock" Source={source(lock)} KeyPath="yes"/>
+          </Component>
+          <Directory Id="JOURNALDIR" Name=".quorvel.cfg.journals">
+            <Component Id="Journals" Guid="{c('Journals')}" Win64="WIN64">
+              <CreateFolder/>
+            </Component>
+          </Directory>
           <Component Id="Autostart" Guid="{c('Autostart')}" Win64="WIN64">
             <RegistryValue Root="HKLM" Key="{RUN_KEY}" Name="Quorvel" Type="string"
                            Value="&quot;[#QuorvelExe]&quot; /HIDE" KeyPath="yes"/>
@@ -123,6 +140,8 @@ def program_wxs(arch, version, build_dir, manual):
       <ComponentRef Id="Program"/>
       <ComponentRef Id="Manual"/>
       <ComponentRef Id="Profile"/>
+      <ComponentRef Id="ProfileLock"/>
+      <ComponentRef Id="Journals"/>
       <ComponentRef Id="Autostart"/>
       <ComponentRef Id="StartMenu"/>
     </Feature>"""
@@ -208,7 +227,9 @@ def finish_profile(package, workdir):
         f.write("MsiLockPermissionsEx\tLockObject\tTable\tSDDL\tCondition\r\n"
                 "s72\ts72\ts32\tl0\tS255\r\n"
                 "MsiLockPermissionsEx\tMsiLockPermissionsEx\r\n"
-                f"ProfileAccess\tProfile\tFile\t{PROFILE_SDDL}\t\r\n")
+                f"ProfileAccess\tProfile\tFile\t{PROFILE_SDDL}\t\r\n"
+                f"ProfileLockAccess\tProfileLock\tFile\t{PROFILE_SDDL}\t\r\n"
+                f"JournalsAccess\tJOURNALDIR\tCreateFolder\t{JOURNALS_SDDL}\t\r\n")
     run("msibuild", package, "-i", component)
     run("msibuild", package, "-i", lock)
 

@@ -53,7 +53,7 @@ check "autostart entry, hidden" '[ "$(reg_value "$run_key" Quorvel)" = "\"C:\\Pr
 check "event source registered" '[ "$(reg_value "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Quorvel" EventMessageFile)" = "C:\\Program Files\\Quorvel\\quorvel.exe" ]'
 check "Start menu entry" '[ -n "$(find "$WINEPREFIX/drive_c" -name Quorvel.lnk | head -1)" ]'
 msiexec /x "$(win "$msi_dir/quorvel-$version-x64.msi")" /qn
-check "uninstall left only the profile" '[ "$(ls "$program_dir")" = "quorvel.cfg" ] && grep -q SiteQueue "$program_dir/quorvel.cfg"'
+check "uninstall left only the profile" '[ "$(ls -A "$program_dir")" = "quorvel.cfg" ] && grep -q SiteQueue "$program_dir/quorvel.cfg"'
 check "uninstall removed the autostart entry" '[ -z "$(reg_value "$run_key" Quorvel)" ]'
 check "uninstall removed the Start menu entry" '[ -z "$(find "$WINEPREFIX/drive_c" -name Quorvel.lnk | head -1)" ]'
 
@@ -61,7 +61,7 @@ msiexec /i "$(win "$msi_dir/quorvel-$version-x86.msi")" /qn
 check "x86: program, manual and profile in Program Files (x86)" \
   '[ -f "$program_x86_dir/quorvel.exe" ] && [ -f "$program_x86_dir/quorvel.txt" ] && [ -f "$program_x86_dir/quorvel.cfg" ]'
 msiexec /x "$(win "$msi_dir/quorvel-$version-x86.msi")" /qn
-check "x86: uninstall left only the profile" '[ "$(ls "$program_x86_dir")" = "quorvel.cfg" ]'
+check "x86: uninstall left only the profile" '[ "$(ls -A "$program_x86_dir")" = "quorvel.cfg" ]'
 
 clsid_key='HKLM\Software\Classes\Norvicaster.Server'
 msiexec /i "$(win "$msi_dir/quorvel-sim-$version-x64.msi")" /qn

@@ -19,8 +19,11 @@ constexpr qsizetype kLongestRequest = 64;
 constexpr int kConnectionTimeoutMs = 5000;
 // The first copy listens right after it took the lock; a later start that
 // finds the lock but gets no answer yet tries again until this much time
-// has passed altogether.
-constexpr int kHandOverMs = 5000;
+// has passed altogether. A copy that is ending no longer answers while it
+// says goodbye to a slow paging server (5 s for the goodbye, then a short
+// wait for the unadvise): the start waits longer than that, so it takes over
+// from an ending copy and reports only one that hangs, as on Windows.
+constexpr int kHandOverMs = 10000;
 constexpr unsigned long kConnectRetryMs = 50;
 constexpr int kLateRequestMs = 200;
 

@@ -83,6 +83,7 @@ def check_program(package, arch, version, upgrade_code):
         "QuorvelExe": f"{files_folder}\\Quorvel\\quorvel.exe",
         "Manual": f"{files_folder}\\Quorvel\\quorvel.txt",
         "Profile": f"{files_folder}\\Quorvel\\quorvel.cfg",
+        "ProfileLock": f"{files_folder}\\Quorvel\\.quorvel.cfg.lock",
     }
     for key, path in expected_files.items():
         check(bool(rows(t, "File", File=key)) and file_path(t, key) == path, f"{name}: {path}")

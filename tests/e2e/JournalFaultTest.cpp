@@ -143,6 +143,10 @@ TEST(JournalFault, CallSignedForACallOpenedBeforeARestartReachesTheNode)
         << world.Transcript();
     world.StartProgram();
     ASSERT_TRUE(HasAdvisedSink(world)) << world.Transcript();
+    // The sink is advised before the node is found: a second alarm that
+    // arrives shows the node is there to be written.
+    RaiseTeamAlarm(world, "T2");
+    ASSERT_TRUE(world.WaitForServerCommand(TeamAlarmSend2("T2"))) << world.Transcript();
 
     std::string output;
     ASSERT_EQ(world.ServerControl({"ack", "SCADA1|T1", "--by", "Smith"}, &output), 0) << output;

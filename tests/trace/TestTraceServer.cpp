@@ -206,6 +206,13 @@ bool TestTraceServer::Drain(std::size_t index)
         return false;
     std::vector<char> buffer(256 * 1024);
     for (;;) {
+        // A writer that keeps up would keep this loop going for ever: once
+        // told to stop reading, it stops after the message in hand.
+        lock.lock();
+        const bool reading = m_reading;
+        lock.unlock();
+        if (!reading)
+            return true;
         const ssize_t count = recv(fd, buffer.data(), buffer.size(), 0);
         if (count < 0 && errno == EINTR)
             continue;

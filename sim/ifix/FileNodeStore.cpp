@@ -10,6 +10,8 @@
 #include "platform/FileFind.h"
 #include "platform/FileLock.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -24,6 +26,46 @@ constexpr std::chrono::milliseconds kLockWait(5000);
 constexpr int kMaxListPosition = std::numeric_limits<std::int16_t>::max();
 
 enum class Load { Ok, Missing, Broken };
+
+// The node's own lock on ".NAME.lock": every process of the simulated node
+// takes it, whoever may open the file. (The program's lock around a profile
+// write is not for this: it refuses a lock file that readers could open.)
+class NodeLock
+{
+public:
+    NodeLock(const std::string &path, std::chrono::milliseconds wait)
+    {
+        m_file = CreateFileA(platform::FileLock::LockPathFor(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (m_file == INVALID_HANDLE_VALUE)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            OVERLAPPED firstByte{};
+            if (LockFileEx(m_file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &firstByte)) {
+                m_bHeld = true;
+                return;
+            }
+            if (GetLastError() != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= deadline)
+                return;
+            Sleep(2);
+        }
+    }
+    ~NodeLock()
+    {
+        // Closing the handle releases the lock.
+        if (m_file != INVALID_HANDLE_VALUE)
+            CloseHandle(m_file);
+    }
+    NodeLock(const NodeLock &) = delete;
+    NodeLock &operator=(const NodeLock &) = delete;
+    bool IsHeld() const { return m_bHeld; }
+
+private:
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+    bool m_bHeld = false;
+};
 
 // Writes happen only under the lock, so a new file of an atomic replace
 // (".NAME.tmp...") that is there while we hold it was left by a writer that
@@ -99,7 +141,7 @@ int NodeStore::OpenExisting(const std::string &path)
     Close();
     if (path.empty())
         return kStatusNoDatabase;
-    platform::FileLock lock(path, kLockWait);
+    NodeLock lock(path, kLockWait);
     if (!lock.IsHeld())
         return kStatusDatabaseBusy;
     NodeModel model;
@@ -125,7 +167,7 @@ void NodeStore::OpenOrCreate(const std::string &path)
     Close();
     if (path.empty())
         throw NodeError(NoDatabaseText());
-    platform::FileLock lock(path, kLockWait);
+    NodeLock lock(path, kLockWait);
     if (!lock.IsHeld())
         throw NodeError("the node database " + path + " stays locked by another process");
     NodeModel model;
@@ -144,7 +186,7 @@ int NodeStore::Transact(const std::function<int(NodeModel &, bool &)> &work)
 {
     if (m_path.empty())
         return kStatusNoDatabase;
-    platform::FileLock lock(m_path, kLockWait);
+    NodeLock lock(m_path, kLockWait);
     if (!lock.IsHeld())
         return kStatusDatabaseBusy;
     NodeModel model;
@@ -165,7 +207,7 @@ void NodeStore::Administer(const std::function<void(NodeModel &, bool &)> &work)
 {
     if (m_path.empty())
         throw NodeError(NoDatabaseText());
-    platform::FileLock lock(m_path, kLockWait);
+    NodeLock lock(m_path, kLockWait);
     if (!lock.IsHeld())
         throw NodeError("the node database " + m_path + " stays locked by another process");
     NodeModel model;

@@ -38,7 +38,7 @@ CMAKE_FLAGS   = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_PACKAGE_TREE=$(abspa
 
 .PHONY: all deps build build-debug build-asan build-core windows windows-release windows32 \
         windows-pe-check windows32-node test-windows msi msi-check msi-install-check install package test demo demo-windows \
-        bench soak fuzz clean
+        bench soak fuzz clean check-format
 
 all: build
 
@@ -108,6 +108,12 @@ test: build build-debug build-asan build-core windows windows-pe-check msi-check
 	bash tools/run-tests.sh $(CORE_BUILD_DIR) $(JOBS)
 	bash tools/run-windows-tests.sh $(WINDOWS_BUILD_DIR) $(JOBS)
 	bash tools/check-no-leftovers.sh $(BUILD_DIR) $(DEBUG_BUILD_DIR) $(ASAN_BUILD_DIR) $(CORE_BUILD_DIR)
+	bash tools/check-format.sh
+
+# Lines changed since tools/format-baseline (and the merge base with main) are
+# formatted as .clang-format says; make test runs it last.
+check-format:
+	bash tools/check-format.sh
 
 windows: deps $(WINDOWS_BUILD_DIR)/build.ninja
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)

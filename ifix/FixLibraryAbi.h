@@ -25,6 +25,7 @@ extern "C" {
 #define FIX_CALL
 #endif
 
+/* clang-format off */
 /* File names the detection probes, in probing order. */
 #define FIX_LIBRARY_COUNT 8
 #define FIX_LIBRARY_NAMES                                                      \
@@ -128,6 +129,7 @@ typedef void (FIX_CALL *FixVersionFn)(uint32_t *, uint32_t *);
 #define IFIX_USER_TEXT1_ROOM 83
 #define IFIX_USER_TEXT2_OFFSET (1152 + 85)
 #define IFIX_USER_TEXT2_ROOM 85
+/* clang-format on */
 
 #ifdef __cplusplus
 }

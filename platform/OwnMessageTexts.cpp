@@ -13,6 +13,7 @@ struct MessageEntry
 };
 
 // Windows error codes; an HRESULT of facility 7 (0x8007xxxx) wraps them.
+// clang-format off
 constexpr MessageEntry kErrorTexts[] = {
     {0, "Der Vorgang wurde erfolgreich beendet."},
     {2, "Das System kann die angegebene Datei nicht finden."},
@@ -49,6 +50,7 @@ constexpr MessageEntry kResultTexts[] = {
     {0x800401F4, "Ungültige Schnittstellenzeichenfolge"},
     {0x80080005, "Fehler bei der Serverausführung"},
 };
+// clang-format on
 
 const char *Find(const MessageEntry *begin, const MessageEntry *end, std::uint32_t code)
 {

@@ -11,6 +11,7 @@ using K = ControlKind;
 constexpr unsigned kEdit = kBorder | kAutoHScroll | kTabStop;
 constexpr unsigned kCheck = kTabStop;
 
+// clang-format off
 CDialogTemplate MakeMainDialog()
 {
     return {
@@ -105,6 +106,7 @@ CDialogTemplate MakeQueueDialog()
         {},
     };
 }
+// clang-format on
 
 } // namespace
 

@@ -50,6 +50,7 @@ TEST_P(PollTimingTest, StatusLineAndTimerFollowTheTable)
     EXPECT_LE(node.CallsStartingWith("Load").size(), 1u);
 }
 
+// clang-format off
 const TimingCase kTimingCases[] = {
     {"NoDelay", 0, true, {{0, "", 1}, {99, "", 1}, {100, "iFIX 5.8", 2}, {1099, "iFIX 5.8", 2}}},
     {"ThreeSeconds", 3, true,
@@ -64,6 +65,7 @@ const TimingCase kTimingCases[] = {
     {"DelayThenDetectionFails", 1, false,
      {{100, "Start in 1 Sekunde(n)", 1}, {1100, "iFIX nicht gefunden.", 0}}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Timing, PollTimingTest, ::testing::ValuesIn(kTimingCases), named_rows::RowName());
 

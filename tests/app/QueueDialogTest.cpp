@@ -121,11 +121,13 @@ TEST_P(ChooseQueueAnswerTest, OnlyAConfirmedNameIsStoredHandedOverAndShown)
     EXPECT_EQ(host.modalRuns, 1);
 }
 
+// clang-format off
 const ChooseCase kChooseCases[] = {
     {"Confirmed", true, "MYQUEUE", {{"FIX/QueueName", "MYQUEUE"}}, {"SetAlarmQueue MYQUEUE"},
      {"connect", "begin 80000000", "print FIX: Set MessageQueue=MYQUEUE\n"}},
     {"Cancelled", false, "AlarmUserQueue1", {}, {}, {}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Answers, ChooseQueueAnswerTest, ::testing::ValuesIn(kChooseCases), named_rows::RowName());
 

@@ -124,6 +124,7 @@ TEST_P(LoadTest, EveryKeyIsLoadedAndShown)
     EXPECT_EQ(ShownValue(host, c.shown, c.control), c.shownValue);
 }
 
+// clang-format off
 const LoadCase kLoadCases[] = {
     {"QueueName", &CQuorvelDlg::QueueName, "MYQUEUE", Shown::Text, IDC_QUEUE_NAME, "MYQUEUE"},
     {"TransferAreasAtoP", &CQuorvelDlg::TransferAreasAtoP, "1", Shown::Check, IDC_TRANSFER_AREAS_A_TO_P, "1"},
@@ -145,6 +146,7 @@ const LoadCase kLoadCases[] = {
     {"SignFixToNorvMode", &CQuorvelDlg::SignFixToNorvMode, "1", Shown::Check, IDC_SIGN_MODE_DELETE, "1"},
     {"SignNorvToFix", &CQuorvelDlg::SignNorvToFix, "0", Shown::Check, IDC_SIGN_NORV_TO_FIX, "0"},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Keys, LoadTest, ::testing::ValuesIn(kLoadCases), named_rows::RowName());
 
@@ -231,6 +233,7 @@ TEST_P(HandlerTest, WritesExactlyItsKeys)
     EXPECT_EQ(ProfileEntries(), c.written);
 }
 
+// clang-format off
 const HandlerCase kHandlerCases[] = {
     {"CheckNode", Action::Click, IDC_ADD_NODE, "", 0, Group({{"Messages/AddNode", "1"}})},
     {"CheckTag", Action::Click, IDC_ADD_TAG, "", 0, Group({{"Messages/AddTag", "1"}})},
@@ -262,6 +265,7 @@ const HandlerCase kHandlerCases[] = {
     {"TypeHiHiTextAsTyped", Action::Type, IDC_TXT_HIHI, "HH", 0, {{"Messages/TxtHiHi", "HH"}}},
     {"CheckDiagnose", Action::Click, IDC_DIAGNOSE, "", 0, {}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Handlers, HandlerTest, ::testing::ValuesIn(kHandlerCases), named_rows::RowName());
 

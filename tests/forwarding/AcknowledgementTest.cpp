@@ -298,6 +298,7 @@ TEST_P(CallSignedEventTest, AcknowledgesTheCallInTheNodeAndForgetsIt)
     EXPECT_THAT(forwarder.commands, IsEmpty());
 }
 
+// clang-format off
 const EventCase kEventCases[] = {
     {"Signed", CallSigned("SCADA1|T1"), true, {"Ack SCADA1 T1"}, {"SCADA1|T2"}},
     {"TextAroundTheEvent", "Event: " + CallSigned("SCADA1|T2") + " end", true, {"Ack SCADA1 T2"},
@@ -313,6 +314,7 @@ const EventCase kEventCases[] = {
     {"TwoArguments", "[CallSigned(\"a\",\"b\")]", true, {}, {"SCADA1|T1", "SCADA1|T2"}},
     {"Empty", "", true, {}, {"SCADA1|T1", "SCADA1|T2"}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Events, CallSignedEventTest, ::testing::ValuesIn(kEventCases), named_rows::RowName());
 
@@ -368,6 +370,7 @@ TEST_P(BusCallIdTest, NodeGetsTheBytesTheCallWentOutWith)
     EXPECT_THAT(forwarder.m_OpenCallIds, ElementsAreArray(c.remaining));
 }
 
+// clang-format off
 const BusCallIdCase kBusCallIdCases[] = {
     {"Windows1252Entry", {"S|A", "S|T\xC4"}, "S|T\xC3\x84", {"Ack S T\xC4"}, {"S|A"}},
     {"EuroAndAccent", {"S|\x80\xE9x"}, "S|\xE2\x82\xAC\xC3\xA9x", {"Ack S \x80\xE9x"}, {}},
@@ -380,6 +383,7 @@ const BusCallIdCase kBusCallIdCases[] = {
     {"UnknownCallHeldAsReceived", {"S|A"}, "S|T\xC3\x84", {"Ack S T\xC3\x84"}, {"S|A"}},
     {"NoWindows1252Form", {}, "S|\xE4\xB8\xAD", {"Ack S \xE4\xB8\xAD"}, {}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(BusCallIds, BusCallIdTest, ::testing::ValuesIn(kBusCallIdCases), named_rows::RowName());
 

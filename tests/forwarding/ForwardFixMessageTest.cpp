@@ -243,6 +243,7 @@ TEST_P(MessageTextTest, PutsTheSelectedItemsInFrontWithOneBlankEach)
     EXPECT_THAT(forwarder.commands, ElementsAre(Send2("Team1", c.expected, 0)));
 }
 
+// clang-format off
 const TextCase kTextCases[] = {
     {.name = "NothingInFront", .expected = "Level high"},
     {.name = "EverythingInItsOrder", .addNode = 1, .addTag = 1, .addUserText1 = 1, .addUserText2 = 1,
@@ -276,6 +277,7 @@ const TextCase kTextCases[] = {
     {.name = "QuotesBecomeSingleCommasAndBracketsStay", .alarmText = "a \"b\", [c])",
      .expected = "a 'b', [c])"},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Texts, MessageTextTest, ::testing::ValuesIn(kTextCases), named_rows::RowName());
 

@@ -64,6 +64,7 @@ void PrintTo(const NumberedCase &row, std::ostream *out) { *out << row.name; }
 
 const std::string k100 = std::string(82, 'p') + std::string(18, 't');
 
+// clang-format off
 const NumberedCase kNumberedCases[] = {
     {"OneArea", [](QueueItem &) {},
      {{"A", true, "SCADA1", "T1", "Level high", "", "", 3, 3}}},
@@ -105,6 +106,7 @@ const NumberedCase kNumberedCases[] = {
      },
      {{"A", true, "", "", "Level high", "", "", 3, 3}}},
 };
+// clang-format on
 
 class NumberedQueueTest : public FixNodeTest, public ::testing::WithParamInterface<NumberedCase>
 {
@@ -144,6 +146,7 @@ Expected Named(std::string area, bool coming = true, std::string tag = "T1")
             "user two", 3, -1};
 }
 
+// clang-format off
 const NamedCase kNamedCases[] = {
     {"OneArea", [](QueueItem &) {}, {Named("Norvicaster.Plant")}},
     {"NoAreaNamesGivesAll",
@@ -230,6 +233,7 @@ const NamedCase kNamedCases[] = {
                                         std::string(83, '1'), std::string(85, '2'), 3, -1}};
      }()},
 };
+// clang-format on
 
 class NamedQueueTest : public FixNodeTest, public ::testing::WithParamInterface<NamedCase>
 {

@@ -97,6 +97,7 @@ TEST_P(Fix32LayoutTest, FieldsComeFromTheirOffsets)
 const std::string kTag31 = std::string(30, 't') + "T";
 const std::string kNode17 = std::string(16, 'n') + "N";
 
+// clang-format off
 const Fix32Case kFix32Cases[] = {
     {"LowByteBitZero", 0x01, 0x00, 0, 3, {{"A", kNode17, kTag31, "Level high", "", "", 3, 3, true}}},
     {"HighByteBitZeroIsAreaI", 0x00, 0x01, 1, 0, {{"I", kNode17, kTag31, "Level high", "", "", 4, 0, false}}},
@@ -104,6 +105,7 @@ const Fix32Case kFix32Cases[] = {
      {{"B", kNode17, kTag31, "Level high", "", "", 0, -1, true},
       {"P", kNode17, kTag31, "Level high", "", "", 0, -1, true}}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Records, Fix32LayoutTest, testing::ValuesIn(kFix32Cases),
                          [](const testing::TestParamInfo<Fix32Case> &info) { return std::string(info.param.name); });
@@ -180,6 +182,7 @@ TEST_P(IfixLayoutTest, FieldsComeFromTheirOffsets)
 
 const std::string kTag31Filled = std::string(30, 'g') + "G";
 
+// clang-format off
 const IfixCase kIfixCases[] = {
     {"KindOneFirstTag", 1, kTag31Filled, kTag2Of55, 1, 0, 2, {"Norvicaster.Team1", kArea30},
      {{"Norvicaster.Team1", kNode100, kTag31Filled, kText133, kUser83, kUser85, 3, -1, true},
@@ -189,6 +192,7 @@ const IfixCase kIfixCases[] = {
     {"ThirdSlot", 1, "T1", "", 0, 7, 3, {"", "", "Norvicaster.C"},
      {{"Norvicaster.C", kNode100, "T1", kText133, kUser83, kUser85, 0, -1, false}}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Blocks, IfixLayoutTest, testing::ValuesIn(kIfixCases),
                          [](const testing::TestParamInfo<IfixCase> &info) { return std::string(info.param.name); });

@@ -188,12 +188,14 @@ TEST_P(ProfileOwnershipTest, ReplacedFileKeepsOwnerAndGroup)
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kShared = 100;
 
+// clang-format off
 const OwnershipCase kOwnershipCases[] = {
     {"SuperuserKeepsAnotherUsersFile", kNobody, kShared, -1, {}, true},
     {"OwnerKeepsAGroupOfTheirOwn", kNobody, kShared, static_cast<int>(kNobody), {kNobody, kShared}, true},
     {"OtherUserRewritesInPlace", 0, 0, static_cast<int>(kNobody), {kNobody}, false},
     {"GroupTheWriterIsNotInRewritesInPlace", kNobody, kShared, static_cast<int>(kNobody), {kNobody}, false},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Owners, ProfileOwnershipTest, ::testing::ValuesIn(kOwnershipCases),
                          [](const ::testing::TestParamInfo<OwnershipCase> &info) { return info.param.name; });

@@ -34,6 +34,7 @@ TEST_P(FindProfileValueTest, ReadsTheValue)
 
 const std::string kBom = "\xEF\xBB\xBF";
 
+// clang-format off
 const FindCase kFindCases[] = {
     {"Plain", "[FIX]\r\nQueueName=Q1\r\n", "FIX", "QueueName", "Q1"},
     {"MissingKey", "[FIX]\r\nQueueName=Q1\r\n", "FIX", "Other", std::nullopt},
@@ -71,6 +72,7 @@ const FindCase kFindCases[] = {
     {"Utf8Value", "[S]\r\nk=Grüße\r\n", "S", "k", "Grüße"},
     {"LongLine", "[S]\r\nk=" + std::string(100000, 'x') + "\r\n", "S", "k", std::string(100000, 'x')},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindProfileValueTest, ::testing::ValuesIn(kFindCases),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -115,6 +117,7 @@ const std::string kKept = "; settings\r\n"
                           "[VIGL]\r\n"
                           "TraceServer=.\r\n";
 
+// clang-format off
 const SetCase kSetCases[] = {
     {"NewFile", "", "Messages", "UseMessagePriority", "1", "[Messages]\r\nUseMessagePriority=1\r\n"},
     {"ReplaceKeepsAllElse", kKept, "Messages", "AddNode", "0",
@@ -150,6 +153,7 @@ const SetCase kSetCases[] = {
     {"RejectsBlankEdgedKey", "", "A", " k", "v", std::nullopt},
     {"RejectsLineBreakInSection", "", "A\nk=v", "k", "v", std::nullopt},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetProfileValueTest, ::testing::ValuesIn(kSetCases),
                          [](const auto &info) { return std::string(info.param.name); });

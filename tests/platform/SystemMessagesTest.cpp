@@ -36,6 +36,7 @@ TEST_P(SystemMessagesTest, TextOfTheCode)
     EXPECT_EQ(GetSystemMessageText(GetParam().code), GetParam().Expected());
 }
 
+// clang-format off
 const MessageCase kMessageCases[] = {
     {"NoSessionBus", 0x800401F0, "Der Sitzungsbus ist nicht erreichbar."},
     {"ClassNotRegistered", 0x80040154, "Klasse nicht registriert"},
@@ -52,6 +53,7 @@ const MessageCase kMessageCases[] = {
     {"OtherFacilityDoesNotWrap", 0x80040005, ""},
     {"SuccessCodeWithFacilitySeven", 0x00070005, ""},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, SystemMessagesTest, ::testing::ValuesIn(kMessageCases),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -42,6 +42,7 @@ struct ExpectedDialog
 
 void PrintTo(const ExpectedDialog &dialog, std::ostream *out) { *out << dialog.name; }
 
+// clang-format off
 const ExpectedDialog kDialogs[] = {
     {"Main", 102, "Quorvel", 492, 225,
      resources::kTitleBar | resources::kSystemMenu | resources::kMinimizeBox | resources::kModalFrame
@@ -105,6 +106,7 @@ const ExpectedDialog kDialogs[] = {
      },
      {}},
 };
+// clang-format on
 
 class DialogTemplateTable : public testing::TestWithParam<ExpectedDialog> {};
 

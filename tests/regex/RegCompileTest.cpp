@@ -18,6 +18,7 @@ struct BytesCase
     std::vector<unsigned char> bytes;
 };
 
+// clang-format off
 const BytesCase kBytesCases[] = {
     {"EmptyPattern", "", {0x9C, 0x06, 0x06, 0x00, 0x09, 0x03, 0x00, 0x00, 0x00, 0x00}},
     {"RunCutBeforeStar", "ab*c",
@@ -68,6 +69,7 @@ const BytesCase kBytesCases[] = {
       0x08, 0x07, 0x00, '"', ')', ']', 0x00,
       0x00, 0x00, 0x00}},
 };
+// clang-format on
 
 void PrintTo(const BytesCase &row, std::ostream *os)
 {

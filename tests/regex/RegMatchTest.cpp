@@ -40,6 +40,7 @@ struct MatchCase
     std::vector<Span> groups; // from group 0 on; the rest took no part
 };
 
+// clang-format off
 const MatchCase kMatchCases[] = {
     {"EventThreeArguments", kEventPattern, R"([CallSigned("a","b","c")])", true,
      {{0, 25}, {13, 14}, {17, 18}, {21, 22}}},
@@ -87,6 +88,7 @@ const MatchCase kMatchCases[] = {
     {"BackslashLetterIsLiteral", "a\\nb", "anb", true, {{0, 3}}},
     {"HighBytesMatchThemselves", "\xC3\xA4+x", "a\xC3\xA4\xA4x", true, {{1, 5}}},
 };
+// clang-format on
 
 void PrintTo(const MatchCase &row, std::ostream *os)
 {

@@ -252,6 +252,7 @@ TEST_P(PagingServerCommandTextTest, ArrivesByteExact)
     EXPECT_EQ(commands.first().toUtf8().toStdString(), GetParam().received);
 }
 
+// clang-format off
 const CommandTextCase kCommandTextCases[] = {
     {"Send2Ascii", R"([send2("Halle 1","Pumpe aus","",2,"Quorvel","SCADA1|P1",)])",
      R"([send2("Halle 1","Pumpe aus","",2,"Quorvel","SCADA1|P1",)])"},
@@ -262,6 +263,7 @@ const CommandTextCase kCommandTextCases[] = {
     {"SignCidWithQuotesAndCommas", R"([SignCid("N,1"|T)])", R"([SignCid("N,1"|T)])"},
     {"ExitCutAtNul", std::string("[exit()]\0[exit()]", 17), "[exit()]"},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Texts, PagingServerCommandTextTest, ::testing::ValuesIn(kCommandTextCases),
                          [](const auto &info) { return std::string(info.param.name); });

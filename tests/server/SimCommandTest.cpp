@@ -38,6 +38,7 @@ TEST_P(SimCommandParseTest, Parses)
     EXPECT_EQ(command.strError.isEmpty(), row.kind != SimCommandKind::Invalid);
 }
 
+// clang-format off
 const ParseCase kParseCases[] = {
     {"Send2", R"([send2("Halle","Pumpe aus","",2,"Quorvel","SCADA1|P1",)])", SimCommandKind::Send2,
      "SCADA1|P1", "Pumpe aus", 2},
@@ -64,6 +65,7 @@ const ParseCase kParseCases[] = {
     {"ExitWithArgument", "[exit(1)]", SimCommandKind::Invalid, "", "", 0},
     {"Empty", "", SimCommandKind::Invalid, "", "", 0},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Commands, SimCommandParseTest, ::testing::ValuesIn(kParseCases),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -126,6 +128,7 @@ TEST_P(SimOptionsTest, Reads)
     }
 }
 
+// clang-format off
 const OptionsCase kOptionsCases[] = {
     {"NothingServes", {}, true, SimAction::Serve, ""},
     {"ServeWithOptions", {"serve", "--fail", "--delay", "250", "--log", "/tmp/x"}, true, SimAction::Serve, ""},
@@ -144,6 +147,7 @@ const OptionsCase kOptionsCases[] = {
     {"UnknownCommand", {"page"}, false, SimAction::Serve, "unknown command"},
     {"CallsWithArgument", {"calls", "all"}, false, SimAction::Calls, "no arguments"},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, SimOptionsTest, ::testing::ValuesIn(kOptionsCases),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -113,11 +113,13 @@ TEST_P(LongValueTest, ReadsWholeUpTo59999)
     EXPECT_EQ(m_profile.GetString("Messages", "ConditionText", ""), value.substr(0, GetParam().read));
 }
 
+// clang-format off
 const LengthCase kLengthCases[] = {
     {"Small", 10, 10},          {"OneRead", 2027, 2027},   {"SecondRead", 2028, 2028},
     {"SmallBufferFull", 2047, 2047}, {"BeyondSmallBuffer", 2048, 2048}, {"LargestWhole", 59999, 59999},
     {"CutAt59999", 60000, 59999},    {"FarBeyond", 100000, 59999},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, LongValueTest, ::testing::ValuesIn(kLengthCases),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -181,6 +181,7 @@ void PrintTo(const ReplyCase &row, std::ostream *out)
 }
 
 // Before each row the server has answered with state 7 and second value 99.
+// clang-format off
 const ReplyCase kReplyCases[] = {
     {"EightBytesSetBoth", PollReply(0x11223344, 0x55667788), 0x11223344, 0x55667788},
     {"FourBytesSetTheStateAndResetTheSecondValue", PollReply(0x0A0B0C0D, 0).substr(0, 4), 0x0A0B0C0D, 470},
@@ -189,6 +190,7 @@ const ReplyCase kReplyCases[] = {
     {"AnEmptyReplyStillCountsAsRead", std::string(), 7, 470},
     {"ALongerReplyIsCutToEightBytes", PollReply(4, 44) + "extra", 4, 44},
 };
+// clang-format on
 
 class PollReplyTest : public TraceChannelTest, public ::testing::WithParamInterface<ReplyCase>
 {

@@ -47,6 +47,7 @@ void PrintTo(const JoinCase &row, std::ostream *out)
     *out << row.name;
 }
 
+// clang-format off
 const JoinCase kJoinCases[] = {
     {"OneTextOneLine", {Text("hello\n" + kEnd)}, {"hello"}},
     {"PiecesOfOneTextJoin", {Text("hel"), Text("lo\n" + kEnd)}, {"hello"}},
@@ -59,6 +60,7 @@ const JoinCase kJoinCases[] = {
     {"EndOfConnectionEndsAnOpenLine", {kHeader, Text("no line feed" + kEnd)}, {"no line feed"}},
     {"HeadersAloneGiveNoLines", {kHeader, kHeader}, {}},
 };
+// clang-format on
 
 class DecoderJoinTest : public ::testing::TestWithParam<JoinCase>
 {
@@ -340,6 +342,7 @@ void PrintTo(const RefusalCase &row, std::ostream *out)
     *out << row.name;
 }
 
+// clang-format off
 const RefusalCase kRefusalCases[] = {
     {"UnknownOption", {"--verbose"}, 2, "quorvel-trace: unknown option \"--verbose\""},
     {"MissingValue", {"--state"}, 2, "quorvel-trace: --state needs a value"},
@@ -348,6 +351,7 @@ const RefusalCase kRefusalCases[] = {
     {"OddReplyLength", {"--reply-bytes", "3"}, 2, "quorvel-trace: --reply-bytes must be 8, 4, 2 or 0"},
     {"EmptyServerName", {"--server", ""}, 2, "quorvel-trace: invalid server name \"\""},
 };
+// clang-format on
 
 class TraceViewerRefusalTest : public TraceViewerProgramTest, public ::testing::WithParamInterface<RefusalCase>
 {

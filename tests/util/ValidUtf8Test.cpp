@@ -26,6 +26,7 @@ TEST_P(ValidUtf8Test, GivesValidUtf8)
     EXPECT_EQ(ToValidUtf8(GetParam().input), GetParam().expected);
 }
 
+// clang-format off
 const ValidUtf8Case kValidUtf8Cases[] = {
     {"Ascii", "[exit()]", "[exit()]"},
     {"Empty", "", ""},
@@ -46,6 +47,7 @@ const ValidUtf8Case kValidUtf8Cases[] = {
     {"EndsAtFirstNul", std::string("[exit()]\0tail", 13), "[exit()]"},
     {"ControlCharactersKept", "a\tb\nc", "a\tb\nc"},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Texts, ValidUtf8Test, ::testing::ValuesIn(kValidUtf8Cases),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -199,6 +199,7 @@ struct ProfileRow
 };
 using named_rows::PrintTo;
 
+// clang-format off
 const ProfileRow kProfileRows[] = {
     {"NoSectionUsesTheBuiltInIdentifiers", "[FIX]\r\nQueueName=AlarmUserQueue1\r\n", S_OK},
     {"EmptyKeysKeepTheBuiltInIdentifiers", "[Norvicaster]\r\nClassId=\r\nInterfaceId=\r\n", S_OK},
@@ -216,6 +217,7 @@ const ProfileRow kProfileRows[] = {
     {"InterfaceThatIsNoIdentifier", "[Norvicaster]\r\nInterfaceId={E34C0FED-F259}\r\n", CO_E_IIDSTRING},
     {"EventInterfaceThatIsNoIdentifier", "[Norvicaster]\r\nEventInterfaceId=F1443205\r\n", CO_E_IIDSTRING},
 };
+// clang-format on
 
 class ComProfileIdsTest : public ComServerTest, public ::testing::WithParamInterface<ProfileRow>
 {

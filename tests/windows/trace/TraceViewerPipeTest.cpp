@@ -249,6 +249,7 @@ TEST_P(TraceViewerRefusalTest, EndsWithUsage)
     EXPECT_EQ(lines[2], "Usage: quorvel-trace [OPTION]...");
 }
 
+// clang-format off
 const RefusalCase kRefusalCases[] = {
     {"UnknownOption", {"--verbose"}, "quorvel-trace: unknown option \"--verbose\""},
     {"MissingValue", {"--state"}, "quorvel-trace: --state needs a value"},
@@ -261,6 +262,7 @@ const RefusalCase kRefusalCases[] = {
     {"PipeOfAnotherMachine", {"--pipe", "\\\\host\\pipe\\x"}, "quorvel-trace: invalid pipe name \"\\\\host\\pipe\\x\""},
     {"EmptyPipe", {"--pipe", ""}, "quorvel-trace: --pipe needs a name"},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Rows, TraceViewerRefusalTest, ::testing::ValuesIn(kRefusalCases),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -18,27 +18,22 @@
 
 sim_dir="$WINEPREFIX/drive_c/Program Files/Quorvel Simulators"
 node_db="Z:${work//\//\\}\\node.db"
-# Their output goes through a file: a service of Wine's that one of them
-# starts keeps a pipe open for as long as the prefix runs.
-fixsim() {
+# A Windows command's output, through a file: a process of Wine's that the
+# command starts may keep a pipe open for as long as the prefix runs.
+run_windows() {
   local status=0
-  QUORVEL_FIXSIM_DB=$node_db wine "$sim_dir/fixsim.exe" "$@" </dev/null >"$work/tool.out" 2>&1 || status=$?
+  "$@" </dev/null >"$work/tool.out" 2>&1 || status=$?
   tr -d '\r' <"$work/tool.out"
   return $status
 }
-paging_sim() {
-  local status=0
-  wine "$sim_dir/norvicaster-sim.exe" "$@" </dev/null >"$work/tool.out" 2>&1 || status=$?
-  tr -d '\r' <"$work/tool.out"
-  return $status
-}
+fixsim() { run_windows env QUORVEL_FIXSIM_DB="$node_db" wine "$sim_dir/fixsim.exe" "$@"; }
+paging_sim() { run_windows wine "$sim_dir/norvicaster-sim.exe" "$@"; }
 # The events the program wrote, one a line: the level (trace, warn, err) and
 # the text as Wine's debugstr shows it (quotes behind a backslash).
 events() { sed -n 's/^[0-9a-f]*:\([a-z]*\):eventlog:ReportEventW L"\(.*\)"\r\{0,1\}$/\1 \2/p' "$work/quorvel.err"; }
 # Whether the command succeeds within 30 seconds.
 wait_for() {
-  local i
-  for i in $(seq 150); do
+  for _ in $(seq 150); do
     if "$@"; then return 0; fi
     sleep 0.2
   done

@@ -158,7 +158,8 @@ msi-check: msi
 	$(PE_PYTHON) tests/package/check-msi.py $(MSI_DIR) $(QUORVEL_VERSION)
 
 # The packages installed, upgraded and removed with msiexec in a fresh Wine
-# prefix of their own (about a minute and a half).
+# prefix of their own, and the installed program run against the simulators
+# (about two minutes).
 msi-install-check: msi
 	bash tests/package/msi-install.sh $(MSI_DIR) $(QUORVEL_VERSION) $(WINDOWS_RELEASE_BUILD_DIR)
 

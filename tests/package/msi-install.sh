@@ -6,9 +6,18 @@
 #   - msiexec /x leaves only the profile;
 #   - the x86 package goes to Program Files (x86) with its entries;
 #   - the simulators' package registers the paging server's class and its
-#     uninstall removes the registration.
+#     uninstall removes the registration;
+#   - with both the simulators' and the x64 package installed, the program
+#     started from its Start menu entry finds the node on the search path,
+#     hands an alarm to the simulator and writes its events
+#     (msi-run-installed.sh).
 #   tests/package/msi-install.sh MSI_DIR VERSION WINDOWS_RELEASE_BUILD_DIR
 set -euo pipefail
+# The installed program opens its window: without a display, the whole check
+# gets a virtual one.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" "$@"
+fi
 msi_dir=$(cd "$1" && pwd)
 version=$2
 release=$(cd "$3" && pwd)
@@ -16,7 +25,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/quorvel-msi-install.XXXXXX)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
+  bash "$here/../../tools/wine-prefix.sh" stop "$WINEPREFIX"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -29,8 +38,9 @@ msiexec() { wine msiexec "$@" </dev/null >/dev/null 2>&1; }
 reg_value() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v n="$2" '$1 == n { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'; }
 win() { winepath -w "$1" 2>/dev/null; }
 
-wineboot -i </dev/null >/dev/null 2>&1
-wineserver -w
+# Made, and its server and services kept running detached from this
+# script's pipes, as for the Windows tests.
+bash "$here/../../tools/wine-prefix.sh" start "$WINEPREFIX"
 
 program_dir="$WINEPREFIX/drive_c/Program Files/Quorvel"
 program_x86_dir="$WINEPREFIX/drive_c/Program Files (x86)/Quorvel"
@@ -66,6 +76,11 @@ check "x86: uninstall left only the profile" '[ "$(ls -A "$program_x86_dir")" = 
 clsid_key='HKLM\Software\Classes\Norvicaster.Server'
 msiexec /i "$(win "$msi_dir/quorvel-sim-$version-x64.msi")" /qn
 check "simulators: the paging server's class registered" 'wine reg query "$clsid_key" >/dev/null 2>&1'
+msiexec /i "$(win "$msi_dir/quorvel-$version-x64.msi")" /qn
+source "$here/msi-run-installed.sh"
+msiexec /x "$(win "$msi_dir/quorvel-$version-x64.msi")" /qn
+check "uninstall kept the profile and the user's alarm journal" \
+  '[ -f "$program_dir/quorvel.cfg" ] && [ -n "$(ls -A "$program_dir/.quorvel.cfg.journals" 2>/dev/null)" ] && [ ! -e "$program_dir/quorvel.exe" ]'
 msiexec /x "$(win "$msi_dir/quorvel-sim-$version-x64.msi")" /qn
 check "simulators: the registration removed" '! wine reg query "$clsid_key" >/dev/null 2>&1'
 check "simulators: nothing left" '[ ! -e "$WINEPREFIX/drive_c/Program Files/Quorvel Simulators" ]'

@@ -58,8 +58,8 @@ int main(int argc, char **argv)
     std::vector<Sample> samples;
     const auto start = Clock::now();
     const auto sample = [&](int done) {
-        samples.push_back(
-            TakeSample(procDir, done, std::chrono::duration<double>(Clock::now() - start).count()));
+        samples.push_back(TakeSample(procDir, world.ProfilePath(), done,
+                                     std::chrono::duration<double>(Clock::now() - start).count()));
     };
     sample(0);
 

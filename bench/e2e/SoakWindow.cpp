@@ -101,7 +101,7 @@ int main(int argc, char **argv)
     std::vector<Sample> samples;
     const auto start = Clock::now();
     const auto sample = [&](long done) {
-        samples.push_back(TakeSample("/proc/self", done,
+        samples.push_back(TakeSample("/proc/self", world.ProfilePath(), done,
                                      std::chrono::duration<double>(Clock::now() - start).count()));
     };
     sample(0);

@@ -22,6 +22,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 using Clock = std::chrono::steady_clock;
 
@@ -112,7 +115,10 @@ int main(int argc, char **argv)
     long acknowledged = 0;
     long serverAckFailures = 0;
     int idleTicks = 0;
-    std::vector<QDBusPendingCall> pending;
+    std::vector<std::unique_ptr<QDBusPendingCallWatcher>> pending;
+    // A wake-up now and then, should an answer come without an event.
+    QTimer wakeUp;
+    wakeUp.start(50);
     while (acknowledged < alarms) {
         for (int i = 0; i < kAlarmsPerTick && raised < alarms && raised - acknowledged < kTags;
              ++i, ++raised) {
@@ -142,19 +148,25 @@ int main(int argc, char **argv)
                     QLatin1String(NorvicasterSim::kControlInterface), QStringLiteral("Ack"));
                 ack << QString::fromStdString("SCADA1|" + tag) << QStringLiteral("Soak")
                     << QString() << false;
-                pending.push_back(bus.asyncCall(ack));
+                pending.push_back(std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(ack)));
+                // Its answer wakes the wait below.
+                QObject::connect(pending.back().get(), &QDBusPendingCallWatcher::finished, [] {});
             }
             if ((acknowledged + 1) % step == 0)
                 sample(acknowledged + 1);
         }
+        // Sleeps until Qt has something to deliver instead of asking the
+        // calls in a loop: the simulator and the bus need the processor. Not
+        // in the calls' own wait, as the simulator's events come to this
+        // thread while they are open.
         const auto deadline = Clock::now() + std::chrono::seconds(20);
         while (!pending.empty() && Clock::now() < deadline) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             pending.erase(std::remove_if(pending.begin(), pending.end(),
-                                         [&](const QDBusPendingCall &call) {
-                                             if (!call.isFinished())
+                                         [&](const std::unique_ptr<QDBusPendingCallWatcher> &call) {
+                                             if (!call->isFinished())
                                                  return false;
-                                             if (call.isError())
+                                             if (call->isError())
                                                  ++serverAckFailures;
                                              return true;
                                          }),

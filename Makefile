@@ -1,4 +1,4 @@
-# Entry points: make deps | build | install | package | test | demo | bench | soak | fuzz
+# Entry points: make deps | build | install | package | test | demo | bench | soak | soak-windows | fuzz
 #   build    the optimised program and simulators (with debug information) in $(BUILD_DIR)
 #   install  that build below PREFIX, the root of the installed tree (default /)
 #   package  the Debian packages quorvel and quorvel-sim in $(BUILD_DIR)/packages
@@ -38,7 +38,7 @@ CMAKE_FLAGS   = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_PACKAGE_TREE=$(abspa
 
 .PHONY: all deps build build-debug build-asan build-core windows windows-release windows32 \
         windows-pe-check windows32-node test-windows msi msi-check msi-install-check install package test demo demo-windows \
-        bench soak fuzz clean
+        bench soak soak-windows fuzz clean
 
 all: build
 
@@ -181,6 +181,12 @@ bench: deps
 soak: deps $(DEBUG_BUILD_DIR)/build.ninja
 	cmake --build $(DEBUG_BUILD_DIR) -j $(JOBS) --target soak_window soak_program
 	bash tools/run-soak.sh $(DEBUG_BUILD_DIR)
+
+# The whole Windows program with the simulators under Wine (3,000 alarms,
+# QUORVEL_SOAK_ALARMS to scale): working set, handles and GDI/USER objects
+# into a CSV and a PNG plot in $(WINDOWS_BUILD_DIR)/soak. Not part of test.
+soak-windows: windows
+	bash tools/run-soak-windows.sh $(WINDOWS_BUILD_DIR)
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \

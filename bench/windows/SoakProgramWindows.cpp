@@ -1,0 +1,232 @@
+// A long run of the whole Windows program against the simulators, under
+// Wine: quorvel.exe with the iFIX node's DLLs, norvicaster-sim.exe over COM.
+// N alarms are raised on a ring of tags straight into the node's file, each
+// acknowledged once it has been forwarded, every other one at the node (the
+// program passes it on to the server) and the rest at the server (the
+// program writes it into the node). The program's working set, kernel
+// handles, GDI and USER objects and the journal's size are sampled at a
+// hundred even steps into a CSV. N is 3,000 by default;
+// QUORVEL_SOAK_ALARMS sets it.
+// Usage: soak_windows_program [CSV file]
+#include "sim/ifix/NodeStore.h"
+#include "tests/windows/e2e/WindowsWorld.h"
+
+#include <psapi.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kTags = 200;
+// Items kept waiting in the queue: a little more than one tick takes.
+constexpr int kQueueDepth = 15;
+
+std::string TagOf(int alarm)
+{
+    return "SOAK_" + std::to_string(1000 + alarm % kTags);
+}
+
+struct WindowsSample
+{
+    int alarms = 0;
+    double seconds = 0;
+    long workingSetKb = -1;
+    long handles = -1;
+    long gdiObjects = -1;
+    long userObjects = -1;
+    long journalBytes = 0;
+};
+
+// Bytes of the per-user journals in the ".NAME.journals" directories of the
+// program's directory.
+long JournalBytes(const std::filesystem::path &programDir)
+{
+    std::error_code error;
+    long bytes = 0;
+    for (std::filesystem::recursive_directory_iterator it(programDir, error), end;
+         !error && it != end; it.increment(error)) {
+        if (it->path().extension() == ".journal"
+            && it->path().parent_path().extension() == ".journals") {
+            const auto size = std::filesystem::file_size(it->path(), error);
+            bytes += error ? 0 : static_cast<long>(size);
+            error.clear();
+        }
+    }
+    return bytes;
+}
+
+WindowsSample TakeSample(HANDLE process, const std::filesystem::path &programDir, int alarms,
+                         double seconds)
+{
+    WindowsSample sample;
+    sample.alarms = alarms;
+    sample.seconds = seconds;
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    if (GetProcessMemoryInfo(process, &memory, sizeof memory))
+        sample.workingSetKb = static_cast<long>(memory.WorkingSetSize / 1024);
+    DWORD handles = 0;
+    if (GetProcessHandleCount(process, &handles))
+        sample.handles = static_cast<long>(handles);
+    sample.gdiObjects = static_cast<long>(GetGuiResources(process, GR_GDIOBJECTS));
+    sample.userObjects = static_cast<long>(GetGuiResources(process, GR_USEROBJECTS));
+    sample.journalBytes = JournalBytes(programDir);
+    return sample;
+}
+
+void WriteSamples(const std::string &path, const std::vector<WindowsSample> &samples)
+{
+    std::ofstream csv(path);
+    csv << "alarms,seconds,working_set_kb,handles,gdi_objects,user_objects,journal_bytes\n";
+    for (const WindowsSample &s : samples)
+        csv << s.alarms << ',' << s.seconds << ',' << s.workingSetKb << ',' << s.handles << ','
+            << s.gdiObjects << ',' << s.userObjects << ',' << s.journalBytes << '\n';
+}
+
+int QueueItems(fixsim::NodeStore &store)
+{
+    for (const fixsim::QueueRow &row : store.Queues()) {
+        if (row.display.find("AlarmUserQueue1") != std::string::npos)
+            return row.items;
+    }
+    return -1;
+}
+
+void PrintSummary(const std::vector<WindowsSample> &samples, int total)
+{
+    auto tenth = std::find_if(samples.begin(), samples.end(),
+                              [&](const WindowsSample &s) { return s.alarms >= total / 10; });
+    if (tenth == samples.end())
+        tenth = samples.begin();
+    WindowsSample highest;
+    for (auto it = tenth; it != samples.end(); ++it) {
+        highest.workingSetKb = std::max(highest.workingSetKb, it->workingSetKb);
+        highest.handles = std::max(highest.handles, it->handles);
+        highest.gdiObjects = std::max(highest.gdiObjects, it->gdiObjects);
+        highest.userObjects = std::max(highest.userObjects, it->userObjects);
+        highest.journalBytes = std::max(highest.journalBytes, it->journalBytes);
+    }
+    const WindowsSample &end = samples.back();
+    std::printf("%-44s %12s %12s %12s\n", "", "first tenth", "highest", "end");
+    const auto row = [](const char *name, long a, long b, long c) {
+        std::printf("%-44s %12ld %12ld %12ld\n", name, a, b, c);
+    };
+    row("working set, kB", tenth->workingSetKb, highest.workingSetKb, end.workingSetKb);
+    row("kernel handles", tenth->handles, highest.handles, end.handles);
+    row("GDI objects", tenth->gdiObjects, highest.gdiObjects, end.gdiObjects);
+    row("USER objects", tenth->userObjects, highest.userObjects, end.userObjects);
+    row("journal, bytes", tenth->journalBytes, highest.journalBytes, end.journalBytes);
+    std::printf("%-44s %12ld\n", "working set growth after the first tenth, kB",
+                highest.workingSetKb - tenth->workingSetKb);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const char *alarmsText = std::getenv("QUORVEL_SOAK_ALARMS");
+    const int alarms =
+        alarmsText != nullptr && std::atoi(alarmsText) >= 100 ? std::atoi(alarmsText) : 3000;
+    const std::string csvPath = argc > 1 ? argv[1] : "soak-windows-program.csv";
+    const std::string missing = Pieces().Missing(NodeKind::IFix);
+    if (!missing.empty()) {
+        std::printf("not built: %s\n", missing.c_str());
+        return 1;
+    }
+
+    WorldOptions options;
+    options.programArguments = {};
+    options.profile = {{"Messages", {{"AddNode", "1"}, {"AddTag", "1"}}},
+                       {"Signing", {{"SignFixToNorv", "1"}, {"SignNorvToFix", "1"}}}};
+    WindowsWorld world(options);
+
+    const char *database = std::getenv("QUORVEL_FIXSIM_DB");
+    fixsim::NodeStore store;
+    store.OpenForAdmin(database != nullptr ? database : "");
+    for (int i = 0; i < kTags; ++i)
+        store.AddTag("SCADA1", TagOf(i), 2);
+    const std::filesystem::path programDir = std::filesystem::path(database).parent_path() / "bin";
+
+    world.StartProgram();
+    world.ProgramWindow();
+    HANDLE process =
+        OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, world.Program().Id());
+    if (process == nullptr) {
+        std::printf("cannot open the program's process: %lu\n", GetLastError());
+        return 1;
+    }
+    std::vector<WindowsSample> samples;
+    const auto start = Clock::now();
+    const auto sample = [&](int done) {
+        samples.push_back(TakeSample(process, programDir, done,
+                                     std::chrono::duration<double>(Clock::now() - start).count()));
+    };
+    sample(0);
+
+    const int step = std::max(1, alarms / 100);
+    int raised = 0;
+    int acknowledged = 0;
+    int forwarded = 0;
+    int serverAckFailures = 0;
+    const auto limit = std::chrono::seconds(alarms + 300);
+    while (acknowledged < alarms && Clock::now() - start < limit) {
+        // Acknowledges what the last round saw forwarded, so its send2 has
+        // surely reached the server.
+        for (; acknowledged < forwarded; ++acknowledged) {
+            const std::string tag = TagOf(acknowledged);
+            if (acknowledged % 2 == 0) {
+                store.SetField("SCADA1", tag, "B_NALM", 0);
+            } else if (world.ServerControl({"ack", "SCADA1|" + tag, "--by", "Soak"}) != 0) {
+                ++serverAckFailures;
+            }
+            if ((acknowledged + 1) % step == 0)
+                sample(acknowledged + 1);
+        }
+        const int left = QueueItems(store);
+        if (left < 0)
+            break;
+        forwarded = raised - left;
+        // A tag is alarmed again only after its last alarm was acknowledged.
+        while (raised < alarms && raised - forwarded < kQueueDepth
+               && raised - acknowledged < kTags) {
+            fixsim::QueueItem item;
+            item.node = "SCADA1";
+            item.tag = TagOf(raised);
+            item.text = "Soak " + std::to_string(raised);
+            item.areaNames = {"Norvicaster.Team1"};
+            item.areaCount = 1;
+            store.Raise(fixsim::QueueRef::Parse("AlarmUserQueue1"), item);
+            ++raised;
+        }
+        std::this_thread::sleep_for(300ms);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    WriteSamples(csvPath, samples);
+    const bool running = world.Program().IsRunning();
+    CloseHandle(process);
+
+    if (acknowledged < alarms || !running) {
+        std::printf("not finished: %d of %d alarms acknowledged after %.0f s\n%s", acknowledged,
+                    alarms, seconds, world.Transcript().c_str());
+        return 1;
+    }
+    std::printf("%-44s %12s\n", "Soak of the whole program under Wine", "value");
+    std::printf("%-44s %12d\n", "alarms forwarded and acknowledged", alarms);
+    std::printf("%-44s %12d\n", "server acknowledgements refused", serverAckFailures);
+    std::printf("%-44s %12.0f\n", "run time, s", seconds);
+    PrintSummary(samples, alarms);
+    std::printf("samples: %s\n", csvPath.c_str());
+    return 0;
+}

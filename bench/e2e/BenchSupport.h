@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 inline std::string DatabasePath(const QuorvelWorld &world)
 {
     for (const std::string &entry : world.Environment()) {
@@ -19,6 +21,20 @@ inline std::string DatabasePath(const QuorvelWorld &world)
             return entry.substr(18);
     }
     return {};
+}
+
+// Takes the world's environment into this process (its private bus, the
+// node's database, ...), all but PATH, HOME and LD_LIBRARY_PATH, so that the
+// program's own parts can run in here against the world's simulators.
+inline void AdoptWorldEnvironment(const QuorvelWorld &world)
+{
+    for (const std::string &entry : world.Environment()) {
+        const std::size_t equals = entry.find('=');
+        const std::string name = entry.substr(0, equals);
+        if (name == "PATH" || name == "HOME" || name == "LD_LIBRARY_PATH")
+            continue;
+        ::setenv(name.c_str(), entry.c_str() + equals + 1, 1);
+    }
 }
 
 // Items waiting in AlarmUserQueue1, -1 when it cannot be read.

@@ -69,16 +69,8 @@ int main(int argc, char **argv)
     options.profile = {{"Messages", {{"AddNode", "1"}, {"AddTag", "1"}}},
                        {"Signing", {{"SignFixToNorv", "1"}, {"SignNorvToFix", "1"}}}};
     QuorvelWorld world(options);
-    std::string database;
-    for (const std::string &entry : world.Environment()) {
-        const std::size_t equals = entry.find('=');
-        const std::string name = entry.substr(0, equals);
-        if (name == "PATH" || name == "HOME" || name == "LD_LIBRARY_PATH")
-            continue;
-        ::setenv(name.c_str(), entry.c_str() + equals + 1, 1);
-        if (name == "QUORVEL_FIXSIM_DB")
-            database = entry.substr(equals + 1);
-    }
+    AdoptWorldEnvironment(world);
+    const std::string database = DatabasePath(world);
 
     int qtArgc = 1;
     QCoreApplication app(qtArgc, argv);

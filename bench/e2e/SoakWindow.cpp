@@ -63,6 +63,10 @@ int main(int argc, char **argv)
     const long alarms =
         alarmsText != nullptr && std::atol(alarmsText) >= 100 ? std::atol(alarmsText) : 1000000;
     const std::string csvPath = argc > 1 ? argv[1] : "soak-window.csv";
+    // A time limit in seconds: the run then stops raising at it and reports
+    // how far it came (its CSV is written at every sample as well).
+    const char *limitText = std::getenv("QUORVEL_SOAK_WINDOW_SECONDS");
+    const double limitSeconds = limitText != nullptr ? std::atof(limitText) : 0;
 
     WorldOptions options;
     options.startTrace = false;
@@ -98,6 +102,7 @@ int main(int argc, char **argv)
     const auto sample = [&](long done) {
         samples.push_back(TakeSample("/proc/self", world.ProfilePath(), done,
                                      std::chrono::duration<double>(Clock::now() - start).count()));
+        WriteSamples(csvPath, samples);
     };
     sample(0);
 
@@ -111,8 +116,12 @@ int main(int argc, char **argv)
     // A wake-up now and then, should an answer come without an event.
     QTimer wakeUp;
     wakeUp.start(50);
-    while (acknowledged < alarms) {
-        for (int i = 0; i < kAlarmsPerTick && raised < alarms && raised - acknowledged < kTags;
+    long target = alarms;
+    while (acknowledged < target) {
+        if (limitSeconds > 0 && target == alarms
+            && std::chrono::duration<double>(Clock::now() - start).count() > limitSeconds)
+            target = raised;
+        for (int i = 0; i < kAlarmsPerTick && raised < target && raised - acknowledged < kTags;
              ++i, ++raised) {
             RaiseAlarm(store, TagOf(raised), "Soak " + std::to_string(raised));
         }
@@ -172,20 +181,23 @@ int main(int argc, char **argv)
 
     WriteSamples(csvPath, samples);
 
-    if (acknowledged < alarms) {
+    if (acknowledged < target) {
         std::printf("not finished: %ld of %ld alarms acknowledged after %.0f s\n%s", acknowledged,
                     alarms, seconds, world.Transcript().c_str());
         return 1;
     }
     std::printf("%-56s %14s\n", "Soak of the window logic (node libraries, D-Bus)", "value");
-    std::printf("%-56s %14ld\n", "alarms forwarded", alarms);
+    if (target < alarms)
+        std::printf("stopped at the time limit of %.0f s: %ld of %ld alarms\n", limitSeconds, target,
+                    alarms);
+    std::printf("%-56s %14ld\n", "alarms forwarded", target);
     std::printf("%-56s %14ld\n", "acknowledged at the node, passed to the server",
-                (alarms + 1) / 2);
-    std::printf("%-56s %14ld\n", "acknowledged at the server, written into the node", alarms / 2);
+                (target + 1) / 2);
+    std::printf("%-56s %14ld\n", "acknowledged at the server, written into the node", target / 2);
     std::printf("%-56s %14ld\n", "server acknowledgements that failed", serverAckFailures);
     std::printf("%-56s %14zu\n", "calls still open at the end", openCalls);
     std::printf("%-56s %14.0f\n", "run time, s", seconds);
-    PrintSampleSummary(samples, alarms);
+    PrintSampleSummary(samples, target);
     std::printf("samples: %s\n", csvPath.c_str());
     return 0;
 }

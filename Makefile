@@ -38,7 +38,7 @@ CMAKE_FLAGS   = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_PACKAGE_TREE=$(abspa
 
 .PHONY: all deps build build-debug build-asan build-core windows windows-release windows32 \
         windows-pe-check windows32-node test-windows msi msi-check msi-install-check install package test demo demo-windows \
-        bench soak soak-windows fuzz clean
+        bench bench-windows soak soak-windows fuzz clean
 
 all: build
 
@@ -187,6 +187,13 @@ soak: deps $(DEBUG_BUILD_DIR)/build.ninja
 # into a CSV and a PNG plot in $(WINDOWS_BUILD_DIR)/soak. Not part of test.
 soak-windows: windows
 	bash tools/run-soak-windows.sh $(WINDOWS_BUILD_DIR)
+
+# Idle CPU, working set, alarm to send2 and the Command round trip of the
+# program under Wine beside the same figures on Linux, one table (both Debug
+# trees, so that they compare). Not part of test or bench.
+bench-windows: windows $(DEBUG_BUILD_DIR)/build.ninja
+	cmake --build $(DEBUG_BUILD_DIR) -j $(JOBS) --target bench_e2e bench_command_round_trip
+	bash tools/run-bench-windows.sh $(DEBUG_BUILD_DIR) $(WINDOWS_BUILD_DIR)
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -8,10 +8,10 @@
 // hundred even steps into a CSV. N is 3,000 by default;
 // QUORVEL_SOAK_ALARMS sets it.
 // Usage: soak_windows_program [CSV file]
+#include "bench/windows/WindowsBenchSupport.h"
 #include "sim/ifix/NodeStore.h"
 #include "tests/windows/e2e/WindowsWorld.h"
 
-#include <psapi.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -73,10 +73,7 @@ WindowsSample TakeSample(HANDLE process, const std::filesystem::path &programDir
     WindowsSample sample;
     sample.alarms = alarms;
     sample.seconds = seconds;
-    PROCESS_MEMORY_COUNTERS memory{};
-    memory.cb = sizeof memory;
-    if (GetProcessMemoryInfo(process, &memory, sizeof memory))
-        sample.workingSetKb = static_cast<long>(memory.WorkingSetSize / 1024);
+    sample.workingSetKb = WorkingSetKb(process);
     DWORD handles = 0;
     if (GetProcessHandleCount(process, &handles))
         sample.handles = static_cast<long>(handles);
@@ -152,9 +149,9 @@ int main(int argc, char **argv)
                        {"Signing", {{"SignFixToNorv", "1"}, {"SignNorvToFix", "1"}}}};
     WindowsWorld world(options);
 
-    const char *database = std::getenv("QUORVEL_FIXSIM_DB");
+    const std::string database = NodeDatabase();
     fixsim::NodeStore store;
-    store.OpenForAdmin(database != nullptr ? database : "");
+    store.OpenForAdmin(database);
     for (int i = 0; i < kTags; ++i)
         store.AddTag("SCADA1", TagOf(i), 2);
     const std::filesystem::path programDir = std::filesystem::path(database).parent_path() / "bin";
@@ -201,13 +198,7 @@ int main(int argc, char **argv)
         // A tag is alarmed again only after its last alarm was acknowledged.
         while (raised < alarms && raised - forwarded < kQueueDepth
                && raised - acknowledged < kTags) {
-            fixsim::QueueItem item;
-            item.node = "SCADA1";
-            item.tag = TagOf(raised);
-            item.text = "Soak " + std::to_string(raised);
-            item.areaNames = {"Norvicaster.Team1"};
-            item.areaCount = 1;
-            store.Raise(fixsim::QueueRef::Parse("AlarmUserQueue1"), item);
+            RaiseTeamAlarm(store, TagOf(raised), "Soak " + std::to_string(raised));
             ++raised;
         }
         std::this_thread::sleep_for(300ms);

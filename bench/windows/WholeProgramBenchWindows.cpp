@@ -5,13 +5,14 @@
 // to the out-of-process norvicaster-sim.exe through the program's own COM
 // link (median and worst of 200). One "name: value" line per figure.
 // Usage: bench_windows_program [--idle-seconds=N] [--alarms=N]
+#include "bench/windows/WindowsBenchSupport.h"
 #include "server/com/ComPagingServerFactory.h"
 #include "sim/ifix/NodeStore.h"
 #include "tests/windows/e2e/WindowsWorld.h"
 
-#include <objbase.h>
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <objbase.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,15 +39,6 @@ double CpuSeconds(HANDLE process)
             / 1e7;
     };
     return seconds(kernel) + seconds(user);
-}
-
-long WorkingSetKb(HANDLE process)
-{
-    PROCESS_MEMORY_COUNTERS memory{};
-    memory.cb = sizeof memory;
-    return GetProcessMemoryInfo(process, &memory, sizeof memory)
-        ? static_cast<long>(memory.WorkingSetSize / 1024)
-        : -1;
 }
 
 double Median(std::vector<double> values)
@@ -109,20 +101,16 @@ int main(int argc, char **argv)
 
     // Raised straight into the node's file; the send2 is seen in the
     // simulator's log, which it flushes line by line.
-    const char *database = std::getenv("QUORVEL_FIXSIM_DB");
+    const std::string database = NodeDatabase();
     fixsim::NodeStore store;
-    store.OpenForAdmin(database != nullptr ? database : "");
+    store.OpenForAdmin(database);
     std::vector<double> latencies;
     for (int i = 0; i < alarms; ++i) {
-        fixsim::QueueItem item;
-        item.node = "SCADA1";
-        item.tag = "T" + std::to_string(1 + i % 4);
-        item.text = "Bench alarm " + std::to_string(i);
-        item.areaNames = {"Norvicaster.Team1"};
-        item.areaCount = 1;
-        const std::string expected = "text \"SCADA1 " + item.tag + " " + item.text + "\"";
+        const std::string tag = "T" + std::to_string(1 + i % 4);
+        const std::string text = "Bench alarm " + std::to_string(i);
+        const std::string expected = "text \"SCADA1 " + tag + " " + text + "\"";
         const auto raised = Clock::now();
-        store.Raise(fixsim::QueueRef::Parse("AlarmUserQueue1"), item);
+        RaiseTeamAlarm(store, tag, text);
         bool arrived = false;
         while (!arrived && Clock::now() - raised < 10s) {
             arrived = world.ServerLog().find(expected) != std::string::npos;

@@ -1,6 +1,7 @@
 #pragma once
 // What the flood and soak runs share: the world's node database and queue,
 // and samples of a process's memory, descriptors and threads.
+#include "bench/SoakNode.h"
 #include "sim/ifix/NodeStore.h"
 #include "tests/e2e/QuorvelWorld.h"
 
@@ -37,27 +38,9 @@ inline void AdoptWorldEnvironment(const QuorvelWorld &world)
     }
 }
 
-// Items waiting in AlarmUserQueue1, -1 when it cannot be read.
-inline int QueueItems(fixsim::NodeStore &store)
-{
-    for (const fixsim::QueueRow &row : store.Queues()) {
-        if (row.display.find("AlarmUserQueue1") != std::string::npos)
-            return row.items;
-    }
-    return -1;
-}
-
-// One alarm of SCADA1 for the paging server's area Team1 into AlarmUserQueue1.
-inline void RaiseAlarm(fixsim::NodeStore &store, const std::string &tag, const std::string &text)
-{
-    fixsim::QueueItem item;
-    item.node = "SCADA1";
-    item.tag = tag;
-    item.text = text;
-    item.areaNames = {"Norvicaster.Team1"};
-    item.areaCount = 1;
-    store.Raise(fixsim::QueueRef::Parse("AlarmUserQueue1"), item);
-}
+// The node's queue, read and filled as both systems' soaks do.
+using soak_node::QueueItems;
+using soak_node::RaiseAlarm;
 
 struct Sample
 {

@@ -38,14 +38,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kTags = 200;
+using soak_node::kTags;
+using soak_node::TagOf;
 constexpr int kAlarmsPerTick = 10;
 constexpr const char *kRestarted = "QUORVEL_SOAK_WINDOW_RESTARTED";
-
-std::string TagOf(long alarm)
-{
-    return "SOAK_" + std::to_string(1000 + alarm % kTags);
-}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 // hundred even steps into a CSV. N is 3,000 by default;
 // QUORVEL_SOAK_ALARMS sets it.
 // Usage: soak_windows_program [CSV file]
+#include "bench/SoakNode.h"
 #include "bench/windows/WindowsBenchSupport.h"
 #include "sim/ifix/NodeStore.h"
 #include "tests/windows/e2e/WindowsWorld.h"
@@ -27,16 +28,10 @@
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+using soak_node::kTags;
+using soak_node::TagOf;
+
 namespace {
-
-constexpr int kTags = 200;
-// Items kept waiting in the queue: a little more than one tick takes.
-constexpr int kQueueDepth = 15;
-
-std::string TagOf(int alarm)
-{
-    return "SOAK_" + std::to_string(1000 + alarm % kTags);
-}
 
 struct WindowsSample
 {
@@ -90,15 +85,6 @@ void WriteSamples(const std::string &path, const std::vector<WindowsSample> &sam
     for (const WindowsSample &s : samples)
         csv << s.alarms << ',' << s.seconds << ',' << s.workingSetKb << ',' << s.handles << ','
             << s.gdiObjects << ',' << s.userObjects << ',' << s.journalBytes << '\n';
-}
-
-int QueueItems(fixsim::NodeStore &store)
-{
-    for (const fixsim::QueueRow &row : store.Queues()) {
-        if (row.display.find("AlarmUserQueue1") != std::string::npos)
-            return row.items;
-    }
-    return -1;
 }
 
 void PrintSummary(const std::vector<WindowsSample> &samples, int total)
@@ -172,37 +158,14 @@ int main(int argc, char **argv)
     };
     sample(0);
 
-    const int step = std::max(1, alarms / 100);
-    int raised = 0;
-    int acknowledged = 0;
-    int forwarded = 0;
-    int serverAckFailures = 0;
-    const auto limit = std::chrono::seconds(alarms + 300);
-    while (acknowledged < alarms && Clock::now() - start < limit) {
-        // Acknowledges what the last round saw forwarded, so its send2 has
-        // surely reached the server.
-        for (; acknowledged < forwarded; ++acknowledged) {
-            const std::string tag = TagOf(acknowledged);
-            if (acknowledged % 2 == 0) {
-                store.SetField("SCADA1", tag, "B_NALM", 0);
-            } else if (world.ServerControl({"ack", "SCADA1|" + tag, "--by", "Soak"}) != 0) {
-                ++serverAckFailures;
-            }
-            if ((acknowledged + 1) % step == 0)
-                sample(acknowledged + 1);
-        }
-        const int left = QueueItems(store);
-        if (left < 0)
-            break;
-        forwarded = raised - left;
-        // A tag is alarmed again only after its last alarm was acknowledged.
-        while (raised < alarms && raised - forwarded < kQueueDepth
-               && raised - acknowledged < kTags) {
-            RaiseTeamAlarm(store, TagOf(raised), "Soak " + std::to_string(raised));
-            ++raised;
-        }
-        std::this_thread::sleep_for(300ms);
-    }
+    const soak_node::Counts counts = soak_node::Run(
+        store, alarms, std::max(1, alarms / 100), std::chrono::seconds(alarms + 300),
+        [&](const std::string &callId) {
+            return world.ServerControl({"ack", callId, "--by", "Soak"}) == 0;
+        },
+        sample);
+    const int acknowledged = counts.acknowledged;
+    const int serverAckFailures = counts.serverAckFailures;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     WriteSamples(csvPath, samples);
     const bool running = world.Program().IsRunning();

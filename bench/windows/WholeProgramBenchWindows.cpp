@@ -5,6 +5,7 @@
 // to the out-of-process norvicaster-sim.exe through the program's own COM
 // link (median and worst of 200). One "name: value" line per figure.
 // Usage: bench_windows_program [--idle-seconds=N] [--alarms=N]
+#include "bench/SoakNode.h"
 #include "bench/windows/WindowsBenchSupport.h"
 #include "server/com/ComPagingServerFactory.h"
 #include "sim/ifix/NodeStore.h"
@@ -110,7 +111,7 @@ int main(int argc, char **argv)
         const std::string text = "Bench alarm " + std::to_string(i);
         const std::string expected = "text \"SCADA1 " + tag + " " + text + "\"";
         const auto raised = Clock::now();
-        RaiseTeamAlarm(store, tag, text);
+        soak_node::RaiseAlarm(store, tag, text);
         bool arrived = false;
         while (!arrived && Clock::now() - raised < 10s) {
             arrived = world.ServerLog().find(expected) != std::string::npos;

@@ -1,6 +1,6 @@
 #pragma once
 // What the Windows soak and bench share: the world's node file, alarms
-// raised straight into it, and the working set of a process.
+// and the working set of a process.
 #include "sim/ifix/NodeStore.h"
 
 #include <windows.h>
@@ -16,19 +16,6 @@ inline std::string NodeDatabase()
     char path[MAX_PATH] = {};
     const DWORD length = GetEnvironmentVariableA("QUORVEL_FIXSIM_DB", path, sizeof path);
     return length > 0 && length < sizeof path ? std::string(path, length) : std::string();
-}
-
-// One alarm of SCADA1 for the paging server's area Team1 into AlarmUserQueue1.
-inline void RaiseTeamAlarm(fixsim::NodeStore &store, const std::string &tag,
-                           const std::string &text)
-{
-    fixsim::QueueItem item;
-    item.node = "SCADA1";
-    item.tag = tag;
-    item.text = text;
-    item.areaNames = {"Norvicaster.Team1"};
-    item.areaCount = 1;
-    store.Raise(fixsim::QueueRef::Parse("AlarmUserQueue1"), item);
 }
 
 // -1 when it cannot be read.

@@ -3,7 +3,8 @@
 // N alarms are raised on a ring of tags straight into the node's file, each
 // acknowledged once it has been forwarded, every other one at the node (the
 // program passes it on to the server) and the rest at the server (the
-// program writes it into the node). The program's working set, kernel
+// program writes it into the node; the simulator's ack command goes straight
+// to its control pipe). The program's working set, kernel
 // handles, GDI and USER objects and the journal's size are sampled at a
 // hundred even steps into a CSV. N is 3,000 by default;
 // QUORVEL_SOAK_ALARMS sets it.
@@ -76,6 +77,39 @@ WindowsSample TakeSample(HANDLE process, const std::filesystem::path &programDir
     sample.userObjects = static_cast<long>(GetGuiResources(process, GR_USEROBJECTS));
     sample.journalBytes = JournalBytes(programDir);
     return sample;
+}
+
+// One operator command to the serving simulator over its control pipe, as
+// `norvicaster-sim.exe WORDS...` sends it, without starting a process for it
+// (under Wine that start costs more than the program's whole poll tick). A
+// request is the words, each ended by a NUL; the answer begins with the exit
+// status as one digit. True for status 0.
+bool SimControl(const std::vector<std::string> &words)
+{
+    const wchar_t *name = L"\\\\.\\pipe\\norvicaster-sim";
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 50 && pipe == INVALID_HANDLE_VALUE; ++attempt) {
+        pipe =
+            CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (pipe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PIPE_BUSY)
+            WaitNamedPipeW(name, 200);
+        else if (pipe == INVALID_HANDLE_VALUE)
+            return false;
+    }
+    if (pipe == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD mode = PIPE_READMODE_MESSAGE;
+    SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr);
+    std::string request;
+    for (const std::string &word : words)
+        request += word + '\0';
+    DWORD bytes = 0;
+    char answer[4096];
+    const bool sent =
+        WriteFile(pipe, request.data(), static_cast<DWORD>(request.size()), &bytes, nullptr);
+    const BOOL read = sent ? ReadFile(pipe, answer, sizeof answer, &bytes, nullptr) : FALSE;
+    CloseHandle(pipe);
+    return (read || GetLastError() == ERROR_MORE_DATA) && bytes > 0 && answer[0] == '0';
 }
 
 void WriteSamples(const std::string &path, const std::vector<WindowsSample> &samples)
@@ -160,8 +194,8 @@ int main(int argc, char **argv)
 
     const soak_node::Counts counts = soak_node::Run(
         store, alarms, std::max(1, alarms / 100), std::chrono::seconds(alarms + 300),
-        [&](const std::string &callId) {
-            return world.ServerControl({"ack", callId, "--by", "Soak"}) == 0;
+        [](const std::string &callId) {
+            return SimControl({"ack", callId, "--by", "Soak"});
         },
         sample);
     const int acknowledged = counts.acknowledged;

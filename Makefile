@@ -1,4 +1,4 @@
-# Entry points: make deps | build | install | package | test | demo | bench | soak | fuzz
+# Entry points: make deps | build | install | package | test | demo | bench | soak | soak-windows | fuzz
 #   build    the optimised program and simulators (with debug information) in $(BUILD_DIR)
 #   install  that build below PREFIX, the root of the installed tree (default /)
 #   package  the Debian packages quorvel and quorvel-sim in $(BUILD_DIR)/packages
@@ -38,7 +38,7 @@ CMAKE_FLAGS   = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_PACKAGE_TREE=$(abspa
 
 .PHONY: all deps build build-debug build-asan build-core windows windows-release windows32 \
         windows-pe-check windows32-node test-windows msi msi-check msi-install-check install package test demo demo-windows \
-        bench soak fuzz clean check-format
+        bench bench-windows soak soak-windows fuzz clean check-format
 
 all: build
 
@@ -188,6 +188,19 @@ bench: deps
 soak: deps $(DEBUG_BUILD_DIR)/build.ninja
 	cmake --build $(DEBUG_BUILD_DIR) -j $(JOBS) --target soak_window soak_program
 	bash tools/run-soak.sh $(DEBUG_BUILD_DIR)
+
+# The whole Windows program with the simulators under Wine (3,000 alarms,
+# QUORVEL_SOAK_ALARMS to scale): working set, handles and GDI/USER objects
+# into a CSV and a PNG plot in $(WINDOWS_BUILD_DIR)/soak. Not part of test.
+soak-windows: windows
+	bash tools/run-soak-windows.sh $(WINDOWS_BUILD_DIR)
+
+# Idle CPU, working set, alarm to send2 and the Command round trip of the
+# program under Wine beside the same figures on Linux, one table (both Debug
+# trees, so that they compare). Not part of test or bench.
+bench-windows: windows $(DEBUG_BUILD_DIR)/build.ninja
+	cmake --build $(DEBUG_BUILD_DIR) -j $(JOBS) --target bench_e2e bench_command_round_trip
+	bash tools/run-bench-windows.sh $(DEBUG_BUILD_DIR) $(WINDOWS_BUILD_DIR)
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \

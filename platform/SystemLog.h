@@ -32,5 +32,6 @@ public:
     bool Write(SystemLogLevel level, unsigned eventId, const std::string &text) override;
 
 private:
-    void *m_handle = nullptr; // the event source (Windows)
+    // The event source (Windows); the POSIX log needs none.
+    [[maybe_unused]] void *m_handle = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // What the flood and soak runs share: the world's node database and queue,
 // and samples of a process's memory, descriptors and threads.
+#include "bench/SoakNode.h"
 #include "sim/ifix/NodeStore.h"
 #include "tests/e2e/QuorvelWorld.h"
 
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 inline std::string DatabasePath(const QuorvelWorld &world)
 {
     for (const std::string &entry : world.Environment()) {
@@ -21,27 +24,23 @@ inline std::string DatabasePath(const QuorvelWorld &world)
     return {};
 }
 
-// Items waiting in AlarmUserQueue1, -1 when it cannot be read.
-inline int QueueItems(fixsim::NodeStore &store)
+// Takes the world's environment into this process (its private bus, the
+// node's database, ...), all but PATH, HOME and LD_LIBRARY_PATH, so that the
+// program's own parts can run in here against the world's simulators.
+inline void AdoptWorldEnvironment(const QuorvelWorld &world)
 {
-    for (const fixsim::QueueRow &row : store.Queues()) {
-        if (row.display.find("AlarmUserQueue1") != std::string::npos)
-            return row.items;
+    for (const std::string &entry : world.Environment()) {
+        const std::size_t equals = entry.find('=');
+        const std::string name = entry.substr(0, equals);
+        if (name == "PATH" || name == "HOME" || name == "LD_LIBRARY_PATH")
+            continue;
+        ::setenv(name.c_str(), entry.c_str() + equals + 1, 1);
     }
-    return -1;
 }
 
-// One alarm of SCADA1 for the paging server's area Team1 into AlarmUserQueue1.
-inline void RaiseAlarm(fixsim::NodeStore &store, const std::string &tag, const std::string &text)
-{
-    fixsim::QueueItem item;
-    item.node = "SCADA1";
-    item.tag = tag;
-    item.text = text;
-    item.areaNames = {"Norvicaster.Team1"};
-    item.areaCount = 1;
-    store.Raise(fixsim::QueueRef::Parse("AlarmUserQueue1"), item);
-}
+// The node's queue, read and filled as both systems' soaks do.
+using soak_node::QueueItems;
+using soak_node::RaiseAlarm;
 
 struct Sample
 {
@@ -50,6 +49,7 @@ struct Sample
     long rssKb = 0;
     long fds = 0;
     long threads = 0;
+    long journalBytes = 0;
 };
 
 // procDir: "/proc/self" or "/proc/<pid>".
@@ -64,24 +64,48 @@ inline long ProcStatusValue(const std::string &procDir, const std::string &key)
     return -1;
 }
 
-inline Sample TakeSample(const std::string &procDir, long alarms, double seconds)
+// Bytes of the per-user journals beside a profile (".NAME.journals/USER.journal"),
+// 0 while there are none.
+inline long JournalBytes(const std::string &profilePath)
+{
+    const std::filesystem::path profile(profilePath);
+    const auto journals = profile.parent_path() / ("." + profile.filename().string() + ".journals");
+    std::error_code error;
+    long bytes = 0;
+    for (std::filesystem::directory_iterator it(journals, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().extension() == ".journal") {
+            const auto size = std::filesystem::file_size(it->path(), error);
+            bytes += error ? 0 : static_cast<long>(size);
+            error.clear();
+        }
+    }
+    return bytes;
+}
+
+inline Sample TakeSample(const std::string &procDir, const std::string &profilePath, long alarms,
+                         double seconds)
 {
     std::error_code error;
     long fds = 0;
     for (std::filesystem::directory_iterator it(procDir + "/fd", error), end; !error && it != end;
          it.increment(error))
         ++fds;
-    return {alarms, seconds, ProcStatusValue(procDir, "VmRSS"), fds,
-            ProcStatusValue(procDir, "Threads")};
+    return {alarms,
+            seconds,
+            ProcStatusValue(procDir, "VmRSS"),
+            fds,
+            ProcStatusValue(procDir, "Threads"),
+            JournalBytes(profilePath)};
 }
 
 inline void WriteSamples(const std::string &path, const std::vector<Sample> &samples)
 {
     std::ofstream csv(path);
-    csv << "alarms,seconds,rss_kb,fds,threads\n";
+    csv << "alarms,seconds,rss_kb,fds,threads,journal_bytes\n";
     for (const Sample &s : samples)
         csv << s.alarms << ',' << s.seconds << ',' << s.rssKb << ',' << s.fds << ',' << s.threads
-            << '\n';
+            << ',' << s.journalBytes << '\n';
 }
 
 // The summary rows: where memory and descriptors stood after the first tenth
@@ -97,7 +121,9 @@ inline void PrintSampleSummary(const std::vector<Sample> &samples, long total)
     long rssMax = 0;
     long fdsMax = 0;
     long threadsMax = 0;
+    long journalMax = 0;
     for (auto it = tenth; it != samples.end(); ++it) {
+        journalMax = std::max(journalMax, it->journalBytes);
         rssMax = std::max(rssMax, it->rssKb);
         fdsMax = std::max(fdsMax, it->fds);
         threadsMax = std::max(threadsMax, it->threads);
@@ -111,4 +137,7 @@ inline void PrintSampleSummary(const std::vector<Sample> &samples, long total)
     std::printf("%-56s %14ld\n", "open descriptors highest after the first tenth", fdsMax);
     std::printf("%-56s %14ld\n", "open descriptors at the end", samples.back().fds);
     std::printf("%-56s %14ld\n", "threads highest after the first tenth", threadsMax);
+    std::printf("%-56s %14ld\n", "journal after the first tenth, bytes", tenth->journalBytes);
+    std::printf("%-56s %14ld\n", "journal highest after the first tenth, bytes", journalMax);
+    std::printf("%-56s %14ld\n", "journal at the end, bytes", samples.back().journalBytes);
 }

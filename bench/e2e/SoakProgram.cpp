@@ -20,18 +20,8 @@
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-namespace {
-
-constexpr int kTags = 200;
-// Items kept waiting in the queue: a little more than one tick takes.
-constexpr int kQueueDepth = 15;
-
-std::string TagOf(int alarm)
-{
-    return "SOAK_" + std::to_string(1000 + alarm % kTags);
-}
-
-} // namespace
+using soak_node::kTags;
+using soak_node::TagOf;
 
 int main(int argc, char **argv)
 {
@@ -58,42 +48,19 @@ int main(int argc, char **argv)
     std::vector<Sample> samples;
     const auto start = Clock::now();
     const auto sample = [&](int done) {
-        samples.push_back(
-            TakeSample(procDir, done, std::chrono::duration<double>(Clock::now() - start).count()));
+        samples.push_back(TakeSample(procDir, world.ProfilePath(), done,
+                                     std::chrono::duration<double>(Clock::now() - start).count()));
     };
     sample(0);
 
-    const int step = std::max(1, alarms / 100);
-    int raised = 0;
-    int acknowledged = 0;
-    int forwarded = 0;
-    int serverAckFailures = 0;
-    const auto limit = std::chrono::seconds(alarms / 5 + 120);
-    while (acknowledged < alarms && Clock::now() - start < limit) {
-        // Acknowledges what the last round saw forwarded, so its send2 has
-        // surely reached the server.
-        for (; acknowledged < forwarded; ++acknowledged) {
-            const std::string tag = TagOf(acknowledged);
-            if (acknowledged % 2 == 0) {
-                store.SetField("SCADA1", tag, "B_NALM", 0);
-            } else if (world.ServerControl({"ack", "SCADA1|" + tag, "--by", "Soak"}) != 0) {
-                ++serverAckFailures;
-            }
-            if ((acknowledged + 1) % step == 0)
-                sample(acknowledged + 1);
-        }
-        const int left = QueueItems(store);
-        if (left < 0)
-            break;
-        forwarded = raised - left;
-        // A tag is alarmed again only after its last alarm was acknowledged.
-        while (raised < alarms && raised - forwarded < kQueueDepth
-               && raised - acknowledged < kTags) {
-            RaiseAlarm(store, TagOf(raised), "Soak " + std::to_string(raised));
-            ++raised;
-        }
-        std::this_thread::sleep_for(300ms);
-    }
+    const soak_node::Counts counts = soak_node::Run(
+        store, alarms, std::max(1, alarms / 100), std::chrono::seconds(alarms / 5 + 120),
+        [&](const std::string &callId) {
+            return world.ServerControl({"ack", callId, "--by", "Soak"}) == 0;
+        },
+        sample);
+    const int acknowledged = counts.acknowledged;
+    const int serverAckFailures = counts.serverAckFailures;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
     WriteSamples(csvPath, samples);

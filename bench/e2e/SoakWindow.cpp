@@ -22,6 +22,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -30,19 +32,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kTags = 200;
+using soak_node::kTags;
+using soak_node::TagOf;
 constexpr int kAlarmsPerTick = 10;
 constexpr const char *kRestarted = "QUORVEL_SOAK_WINDOW_RESTARTED";
-
-std::string TagOf(long alarm)
-{
-    return "SOAK_" + std::to_string(1000 + alarm % kTags);
-}
 
 } // namespace
 
@@ -60,22 +59,18 @@ int main(int argc, char **argv)
     const long alarms =
         alarmsText != nullptr && std::atol(alarmsText) >= 100 ? std::atol(alarmsText) : 1000000;
     const std::string csvPath = argc > 1 ? argv[1] : "soak-window.csv";
+    // A time limit in seconds: the run then stops raising at it and reports
+    // how far it came (its CSV is written at every sample as well).
+    const char *limitText = std::getenv("QUORVEL_SOAK_WINDOW_SECONDS");
+    const double limitSeconds = limitText != nullptr ? std::atof(limitText) : 0;
 
     WorldOptions options;
     options.startTrace = false;
     options.profile = {{"Messages", {{"AddNode", "1"}, {"AddTag", "1"}}},
                        {"Signing", {{"SignFixToNorv", "1"}, {"SignNorvToFix", "1"}}}};
     QuorvelWorld world(options);
-    std::string database;
-    for (const std::string &entry : world.Environment()) {
-        const std::size_t equals = entry.find('=');
-        const std::string name = entry.substr(0, equals);
-        if (name == "PATH" || name == "HOME" || name == "LD_LIBRARY_PATH")
-            continue;
-        ::setenv(name.c_str(), entry.c_str() + equals + 1, 1);
-        if (name == "QUORVEL_FIXSIM_DB")
-            database = entry.substr(equals + 1);
-    }
+    AdoptWorldEnvironment(world);
+    const std::string database = DatabasePath(world);
 
     int qtArgc = 1;
     QCoreApplication app(qtArgc, argv);
@@ -101,8 +96,9 @@ int main(int argc, char **argv)
     std::vector<Sample> samples;
     const auto start = Clock::now();
     const auto sample = [&](long done) {
-        samples.push_back(TakeSample("/proc/self", done,
+        samples.push_back(TakeSample("/proc/self", world.ProfilePath(), done,
                                      std::chrono::duration<double>(Clock::now() - start).count()));
+        WriteSamples(csvPath, samples);
     };
     sample(0);
 
@@ -112,9 +108,16 @@ int main(int argc, char **argv)
     long acknowledged = 0;
     long serverAckFailures = 0;
     int idleTicks = 0;
-    std::vector<QDBusPendingCall> pending;
-    while (acknowledged < alarms) {
-        for (int i = 0; i < kAlarmsPerTick && raised < alarms && raised - acknowledged < kTags;
+    std::vector<std::unique_ptr<QDBusPendingCallWatcher>> pending;
+    // A wake-up now and then, should an answer come without an event.
+    QTimer wakeUp;
+    wakeUp.start(50);
+    long target = alarms;
+    while (acknowledged < target) {
+        if (limitSeconds > 0 && target == alarms
+            && std::chrono::duration<double>(Clock::now() - start).count() > limitSeconds)
+            target = raised;
+        for (int i = 0; i < kAlarmsPerTick && raised < target && raised - acknowledged < kTags;
              ++i, ++raised) {
             RaiseAlarm(store, TagOf(raised), "Soak " + std::to_string(raised));
         }
@@ -142,19 +145,25 @@ int main(int argc, char **argv)
                     QLatin1String(NorvicasterSim::kControlInterface), QStringLiteral("Ack"));
                 ack << QString::fromStdString("SCADA1|" + tag) << QStringLiteral("Soak")
                     << QString() << false;
-                pending.push_back(bus.asyncCall(ack));
+                pending.push_back(std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(ack)));
+                // Its answer wakes the wait below.
+                QObject::connect(pending.back().get(), &QDBusPendingCallWatcher::finished, [] {});
             }
             if ((acknowledged + 1) % step == 0)
                 sample(acknowledged + 1);
         }
+        // Sleeps until Qt has something to deliver instead of asking the
+        // calls in a loop: the simulator and the bus need the processor. Not
+        // in the calls' own wait, as the simulator's events come to this
+        // thread while they are open.
         const auto deadline = Clock::now() + std::chrono::seconds(20);
         while (!pending.empty() && Clock::now() < deadline) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             pending.erase(std::remove_if(pending.begin(), pending.end(),
-                                         [&](const QDBusPendingCall &call) {
-                                             if (!call.isFinished())
+                                         [&](const std::unique_ptr<QDBusPendingCallWatcher> &call) {
+                                             if (!call->isFinished())
                                                  return false;
-                                             if (call.isError())
+                                             if (call->isError())
                                                  ++serverAckFailures;
                                              return true;
                                          }),
@@ -168,20 +177,23 @@ int main(int argc, char **argv)
 
     WriteSamples(csvPath, samples);
 
-    if (acknowledged < alarms) {
+    if (acknowledged < target) {
         std::printf("not finished: %ld of %ld alarms acknowledged after %.0f s\n%s", acknowledged,
                     alarms, seconds, world.Transcript().c_str());
         return 1;
     }
     std::printf("%-56s %14s\n", "Soak of the window logic (node libraries, D-Bus)", "value");
-    std::printf("%-56s %14ld\n", "alarms forwarded", alarms);
+    if (target < alarms)
+        std::printf("stopped at the time limit of %.0f s: %ld of %ld alarms\n", limitSeconds, target,
+                    alarms);
+    std::printf("%-56s %14ld\n", "alarms forwarded", target);
     std::printf("%-56s %14ld\n", "acknowledged at the node, passed to the server",
-                (alarms + 1) / 2);
-    std::printf("%-56s %14ld\n", "acknowledged at the server, written into the node", alarms / 2);
+                (target + 1) / 2);
+    std::printf("%-56s %14ld\n", "acknowledged at the server, written into the node", target / 2);
     std::printf("%-56s %14ld\n", "server acknowledgements that failed", serverAckFailures);
     std::printf("%-56s %14zu\n", "calls still open at the end", openCalls);
     std::printf("%-56s %14.0f\n", "run time, s", seconds);
-    PrintSampleSummary(samples, alarms);
+    PrintSampleSummary(samples, target);
     std::printf("samples: %s\n", csvPath.c_str());
     return 0;
 }

@@ -184,8 +184,8 @@ int main(int argc, char **argv)
     }
     std::printf("%-56s %14s\n", "Soak of the window logic (node libraries, D-Bus)", "value");
     if (target < alarms)
-        std::printf("stopped at the time limit of %.0f s: %ld of %ld alarms\n", limitSeconds, target,
-                    alarms);
+        std::printf("stopped at the time limit of %.0f s: %ld of %ld alarms\n", limitSeconds,
+                    target, alarms);
     std::printf("%-56s %14ld\n", "alarms forwarded", target);
     std::printf("%-56s %14ld\n", "acknowledged at the node, passed to the server",
                 (target + 1) / 2);

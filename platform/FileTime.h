@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+
 struct CalendarDate
 {
     int day = 0;    // 1..31
@@ -17,3 +19,5 @@ bool GetFileLastWriteTime(const std::string &path, std::int64_t &seconds);
 // The calendar date of a moment in local time; false when it cannot be
 // converted (the date is then all zeros).
 bool ToLocalCalendarDate(std::int64_t seconds, CalendarDate &date);
+
+} // namespace platform

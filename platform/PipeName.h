@@ -3,6 +3,8 @@
 // every system before a transport maps it to what it opens.
 #include <string>
 
+namespace platform {
+
 struct CPipeName
 {
     std::string strServer;
@@ -13,3 +15,5 @@ struct CPipeName
 // in any case) and a NAME that is neither empty, "." nor "..", and holds no
 // '\', '/' or NUL.
 bool SplitPipeName(const std::string &pipeName, CPipeName &parts);
+
+} // namespace platform

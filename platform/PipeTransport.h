@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+
 #ifdef _WIN32
 // A HANDLE; kNoPipe is INVALID_HANDLE_VALUE.
 using PipeHandle = void *;
@@ -84,3 +86,5 @@ enum class PipeRead
 [[nodiscard]] bool DiscardPipeInput(PipeHandle pipe);
 
 void ClosePipe(PipeHandle pipe);
+
+} // namespace platform

@@ -4,6 +4,8 @@
 // Application event log under the source "Quorvel" on Windows.
 #include <string>
 
+namespace platform {
+
 enum class SystemLogLevel
 {
     Information,
@@ -34,3 +36,5 @@ public:
 private:
     void *m_handle = nullptr; // the event source (Windows)
 };
+
+} // namespace platform

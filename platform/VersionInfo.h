@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+
 // Size of the file's version block, 0 when the file has none (also when it is
 // not a readable ELF file or the block is larger than a version block can be).
 std::uint32_t GetVersionBlockSize(const std::string &path);
@@ -36,3 +38,5 @@ bool ReadVersionBlock(const std::string &path, std::uint32_t expectedSize,
 // value length; a malformed block or a missing key gives false and length 0.
 bool QueryVersionValue(const std::vector<unsigned char> &block, const std::string &subBlock,
                        const unsigned char *&value, std::uint32_t &length);
+
+} // namespace platform

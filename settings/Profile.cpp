@@ -17,7 +17,7 @@ constexpr std::uint32_t kSmallBufferReserve = 20;
 
 std::string DefaultProfilePath()
 {
-    const std::string program = GetProgramFilePath();
+    const std::string program = platform::GetProgramFilePath();
     return program.empty() ? std::string() : ReplaceExtension(program, "cfg");
 }
 

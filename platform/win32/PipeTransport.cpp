@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+namespace platform {
+
 // On Windows a pipe is the system's named pipe of that name: the server keeps
 // message boundaries (message mode), and the "socket path" of a pipe is its
 // name itself, once it has passed the same checks as on Linux.
@@ -212,3 +214,5 @@ void ClosePipe(PipeHandle pipe)
     if (pipe != kNoPipe)
         CloseHandle(pipe);
 }
+
+} // namespace platform

@@ -281,7 +281,7 @@ TEST_F(ProfileTest, GatheredWritesAreStoredWhenTheProfileGoes)
 
 TEST(DefaultProfileTest, BesideTheProgramFile)
 {
-    const std::string program = GetProgramFilePath();
+    const std::string program = platform::GetProgramFilePath();
     ASSERT_FALSE(program.empty());
     // "quorvel" gives "quorvel.cfg", "quorvel.exe" gives "quorvel.cfg".
     EXPECT_EQ(CProfile().GetPath(), std::filesystem::path(program).replace_extension(".cfg").string());

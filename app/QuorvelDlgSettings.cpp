@@ -198,7 +198,7 @@ void StoreTextAlone(CQuorvelDlg &dlg, const ProfileSetting &setting)
 
 void CQuorvelDlg::LoadSettings()
 {
-    m_strProfilePath = ReplaceExtension(m_strProgramPath, "cfg");
+    m_strProfilePath = ProfilePathForProgram(m_strProgramPath);
     CProfile profile(m_strProfilePath);
     for (const ProfileSetting &setting : kProfileSettings)
         LoadSetting(profile, *this, setting);

@@ -18,7 +18,7 @@ constexpr std::uint32_t kSmallBufferReserve = 20;
 std::string DefaultProfilePath()
 {
     const std::string program = platform::GetProgramFilePath();
-    return program.empty() ? std::string() : ReplaceExtension(program, "cfg");
+    return program.empty() ? std::string() : ProfilePathForProgram(program);
 }
 
 // What the reader removes at the ends of a value: blanks, tabs, vertical

@@ -54,7 +54,7 @@ int main(int argc, char **argv)
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (const std::optional<int> exitCode =
             AnswerInformationOption(arguments, InformationSystem::Linux, std::cout, std::cerr,
-                                    QUORVEL_VERSION, ReplaceExtension(platform::GetProgramFilePath(), "cfg")))
+                                    QUORVEL_VERSION, ProfilePathForProgram(platform::GetProgramFilePath())))
         return *exitCode;
     return RunQuorvel(argc, argv, theApp, [](CQuorvelApp &app) -> std::unique_ptr<IDialogLogic> {
         return std::make_unique<CProgramMainWindow>(app);

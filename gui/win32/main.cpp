@@ -28,7 +28,7 @@ struct CProgramServices
 {
     CFixNodeAccess node;
     CTraceChannelOutput trace;
-    CComPagingServerFactory serverFactory{ReplaceExtension(platform::GetProgramFilePath(), "cfg")};
+    CComPagingServerFactory serverFactory{ProfilePathForProgram(platform::GetProgramFilePath())};
     platform::CSystemLog systemLog;
     CEventReporter events{systemLog, platform::GetSystemTickCount};
 };
@@ -60,7 +60,7 @@ int main(int argc, char **argv)
         ConnectToParentConsole();
         const std::optional<int> exitCode =
             AnswerInformationOption(arguments, InformationSystem::Windows, std::cout, std::cerr,
-                                    QUORVEL_VERSION, ReplaceExtension(platform::GetProgramFilePath(), "cfg"));
+                                    QUORVEL_VERSION, ProfilePathForProgram(platform::GetProgramFilePath()));
         std::cout.flush();
         return exitCode.value_or(0);
     }

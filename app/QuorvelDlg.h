@@ -62,6 +62,7 @@ public:
     // A failing command is contained here: it ends neither the caller nor the
     // poll cycle.
     bool SendServerCommand(const std::string &text) override;
+    std::string ReturnedServerText(const std::string &sent) const override;
     void ReleaseServer();
 
     static constexpr const char *kDefaultQueueName = "AlarmUserQueue1";

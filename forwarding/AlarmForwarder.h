@@ -47,6 +47,9 @@ public:
     // server may deliver events (HandleEvent) before this returns. False when
     // no server was there to take it; true when one took it or refused it.
     virtual bool SendServerCommand(const std::string &text) = 0;
+    // How a text handed to the server comes back in its events, as the link
+    // to the server says (IPagingServer::ReturnedText).
+    virtual std::string ReturnedServerText(const std::string &sent) const = 0;
 
     // Where events for the system's log go; none until one is set. The
     // reporter outlives this object.
@@ -100,6 +103,8 @@ private:
     // The open call the server means by a call id it reports, in the bytes
     // the call went out with (see the definition).
     std::string OpenCallForEvent(const std::string &reportedCallId) const;
+    // The bytes a text the server reports went out as (see the definition).
+    bool SentBytesFor(const std::string &text, std::string &bytes) const;
 
     // Where the next sign step of a long list starts reading.
     std::size_t m_nSignCursor = 0;

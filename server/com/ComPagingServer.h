@@ -53,6 +53,9 @@ public:
     // Revokes the connection and cuts its sink object off, also when the
     // server has gone (the status then says so).
     HRESULT Unadvise(std::uint32_t cookie) override;
+    // The BSTR holds the text's characters in the ANSI code page, which the
+    // server gives back as they were: the text comes back unchanged.
+    std::string ReturnedText(const std::string &sent) const override { return sent; }
 
     // True for the statuses that say a call never reached the server
     // because it had gone: what was asked of it did not happen.

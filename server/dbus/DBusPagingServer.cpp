@@ -60,10 +60,15 @@ std::string CDBusPagingServer::Command(const std::string &text)
     PurgeRetiredSinks();
     // The reply is not used: it is dropped here, without a copy of it, so a
     // huge one costs memory only for as long as the bus library holds it.
-    const bool answered = CallAndNoteAnswer(QStringLiteral("Command"), {QString::fromStdString(ToValidUtf8(text))});
+    const bool answered = CallAndNoteAnswer(QStringLiteral("Command"), {QString::fromStdString(ReturnedText(text))});
     if (!answered)
         throw CComError(m_lastError.hr, m_lastError.description);
     return {};
+}
+
+std::string CDBusPagingServer::ReturnedText(const std::string &sent) const
+{
+    return ToValidUtf8(sent);
 }
 
 HRESULT CDBusPagingServer::Advise(IServerEvents *sink, std::uint32_t *cookie)

@@ -37,6 +37,9 @@ public:
     HRESULT Advise(IServerEvents *sink, std::uint32_t *cookie) override;
     // Takes the sink object off the bus first, then tells the server.
     HRESULT Unadvise(std::uint32_t cookie) override;
+    // The bus carries UTF-8: bytes of the text that are not valid UTF-8 went
+    // out, and come back, as the Windows-1252 characters they stand for.
+    std::string ReturnedText(const std::string &sent) const override;
 
     // The server's unique bus name.
     const QString &Owner() const { return m_strOwner; }

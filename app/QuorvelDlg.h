@@ -78,6 +78,10 @@ public:
     // Waiting records handed to a server in one tick at the most.
     static constexpr std::size_t kHandOversPerTick = 100;
 
+    // A settings change could not be written to the profile: the trace and
+    // the status line say so.
+    void ReportSettingsNotStored();
+
     int m_nTimer = 0;  // the running timer: 0 none, kStartTimer or kPollTimer
     std::string m_strProfilePath;
     std::string QueueName;

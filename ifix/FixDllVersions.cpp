@@ -60,10 +60,10 @@ std::string GetFileVersionString(const std::string &path, const std::string &key
         return std::string();
     const std::string table = FormatString("\\StringFileInfo\\%02X%02X%02X%02X\\", value[1],
                                            value[0], value[3], value[2]);
+    // A failed lookup leaves length 0, which is looked at below.
     if (!platform::QueryVersionValue(block, table + key, value, length) || length == 0)
-        platform::QueryVersionValue(block, std::string("\\StringFileInfo\\") + kFallbackTranslation + "\\"
-                                     + key,
-                          value, length);
+        (void)platform::QueryVersionValue(
+            block, std::string("\\StringFileInfo\\") + kFallbackTranslation + "\\" + key, value, length);
     if (length == 0)
         return std::string();
     const char *text = reinterpret_cast<const char *>(value);
@@ -77,7 +77,9 @@ std::string GetFileDateText(const std::string &path)
     if (!platform::GetFileLastWriteTime(path, seconds))
         return std::string();
     platform::CalendarDate date;
-    platform::ToLocalCalendarDate(seconds, date);
+    // A moment that cannot be converted leaves the date all zeros, which is
+    // shown as it is.
+    (void)platform::ToLocalCalendarDate(seconds, date);
     const int month = (date.month >= 0 && date.month <= 12) ? date.month : 0;
     return FormatString("%02d-%s-%04d", date.day, kMonthNames[month], date.year);
 }

@@ -14,6 +14,6 @@ struct CPipeName
 // False when the name is not of that form with a non-empty SERVER ("pipe"
 // in any case) and a NAME that is neither empty, "." nor "..", and holds no
 // '\', '/' or NUL.
-bool SplitPipeName(const std::string &pipeName, CPipeName &parts);
+[[nodiscard]] bool SplitPipeName(const std::string &pipeName, CPipeName &parts);
 
 } // namespace platform

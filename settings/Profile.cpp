@@ -47,7 +47,9 @@ CProfile::CProfile(std::string path) : m_strPath(std::move(path)) {}
 
 CProfile::~CProfile()
 {
-    EndWrites();
+    // Writes still gathered go to the file; a caller that must know whether
+    // they were stored calls EndWrites itself, nobody is left to tell here.
+    (void)EndWrites();
 }
 
 int CProfile::GetInt(const std::string &section, const std::string &key, int defaultValue) const

@@ -5,8 +5,9 @@
 CSectionLock::CSectionLock(CCriticalSection *section, bool lockAtOnce)
     : m_pSection(section)
 {
+    // Without a section nothing is held, which IsLocked tells the caller.
     if (lockAtOnce)
-        Lock();
+        (void)Lock();
 }
 
 CSectionLock::~CSectionLock()

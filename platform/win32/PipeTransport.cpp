@@ -136,7 +136,8 @@ PipeHandle OpenPipe(const std::string &pipeName)
     if (pipe == INVALID_HANDLE_VALUE)
         return kNoPipe;
     CPipeName parts;
-    SplitPipeName(pipeName, parts);
+    // The name was checked above: GetPipeSocketPath gives a path for none other.
+    (void)SplitPipeName(pipeName, parts);
     // A remote server is the site's choice; a local pipe may have been
     // created by any user logged on to this machine.
     if (GetFileType(pipe) != FILE_TYPE_PIPE

@@ -2,7 +2,8 @@
 // Forwarding of alarms to the paging server and of acknowledgements in both
 // directions. The main window derives from it: the settings, the diagnostics
 // flag and the open-call list are the window's members, and the window
-// supplies the hand-over of a command to the server.
+// supplies the hand-over of a command to the server and, from the server's
+// link, how a text handed over comes back in its events.
 #include "ifix/FixMessage.h"
 #include "util/EventReporter.h"
 

@@ -268,7 +268,8 @@ bool CAlarmForwarder::SentBytesFor(const std::string &text, std::string &bytes) 
 {
     std::array<std::string, 128> forms;
     for (int byte = 0x80; byte <= 0xFF; ++byte)
-        forms[static_cast<std::size_t>(byte - 0x80)] = ReturnedServerText(std::string(1, static_cast<char>(byte)));
+        forms[static_cast<std::size_t>(byte - 0x80)] =
+            ReturnedServerText(std::string(1, static_cast<char>(byte)));
     bytes.clear();
     std::size_t i = 0;
     while (i < text.size()) {
@@ -277,7 +278,8 @@ bool CAlarmForwarder::SentBytesFor(const std::string &text, std::string &bytes) 
             continue;
         }
         std::size_t byte = 0;
-        while (byte < forms.size() && (forms[byte].empty() || text.compare(i, forms[byte].size(), forms[byte]) != 0))
+        while (byte < forms.size()
+               && (forms[byte].empty() || text.compare(i, forms[byte].size(), forms[byte]) != 0))
             ++byte;
         if (byte == forms.size())
             return false;

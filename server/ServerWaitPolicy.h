@@ -22,7 +22,10 @@ public:
     explicit CServerWaitPolicy(const ServerCallWaits &waits) : m_waits(waits) { }
 
     // The longest wait for the next call.
-    std::uint32_t NextWaitMs() const { return m_bUnresponsive ? m_waits.unresponsiveMs : m_waits.commandMs; }
+    std::uint32_t NextWaitMs() const
+    {
+        return m_bUnresponsive ? m_waits.unresponsiveMs : m_waits.commandMs;
+    }
     // How the last call ended: answered in time, or given up.
     void NoteAnswered() { m_bUnresponsive = false; }
     void NoteRanOut() { m_bUnresponsive = true; }

@@ -23,7 +23,8 @@ public:
                           const std::string &defaultValue) const;
     // Every carriage return and line feed of the value is written as a blank.
     // Between BeginWrites and EndWrites the write is only gathered, and true.
-    [[nodiscard]] bool WriteString(const std::string &section, const std::string &key, const std::string &value);
+    [[nodiscard]] bool WriteString(const std::string &section, const std::string &key,
+                                   const std::string &value);
 
     // The writes from here to EndWrites (or to the profile's end) go to the
     // file together, in one read-modify-write: other writers see all of them

@@ -56,7 +56,8 @@ std::string CDBusPagingServer::Command(const std::string &text)
     m_retired.Purge();
     // The reply is not used: it is dropped here, without a copy of it, so a
     // huge one costs memory only for as long as the bus library holds it.
-    const bool answered = CallAndNoteAnswer(QStringLiteral("Command"), {QString::fromStdString(ReturnedText(text))});
+    const bool answered =
+        CallAndNoteAnswer(QStringLiteral("Command"), {QString::fromStdString(ReturnedText(text))});
     if (!answered)
         throw CComError(m_lastError.hr, m_lastError.description);
     return {};

@@ -62,6 +62,7 @@ public:
     // A failing command is contained here: it ends neither the caller nor the
     // poll cycle.
     bool SendServerCommand(const std::string &text) override;
+    std::string ReturnedServerText(const std::string &sent) const override;
     void ReleaseServer();
 
     static constexpr const char *kDefaultQueueName = "AlarmUserQueue1";
@@ -76,6 +77,10 @@ public:
     static constexpr std::size_t kBacklogBound = 10000;
     // Waiting records handed to a server in one tick at the most.
     static constexpr std::size_t kHandOversPerTick = 100;
+
+    // A settings change could not be written to the profile: the trace and
+    // the status line say so.
+    void ReportSettingsNotStored();
 
     int m_nTimer = 0;  // the running timer: 0 none, kStartTimer or kPollTimer
     std::string m_strProfilePath;

@@ -9,6 +9,7 @@
 #include "forwarding/NodeAccess.h"
 #include "platform/UserName.h"
 #include "server/ServerStatusText.h"
+#include "util/PathHelpers.h"
 
 #include <vector>
 
@@ -48,7 +49,7 @@ CAlarmJournal &CQuorvelDlg::Journal()
 void CQuorvelDlg::OpenJournal()
 {
     const std::string profilePath =
-        m_strProfilePath.empty() ? m_strProgramPath + ".cfg" : m_strProfilePath;
+        m_strProfilePath.empty() ? ProfilePathForProgram(m_strProgramPath) : m_strProfilePath;
     m_pJournal = std::make_unique<CAlarmJournal>(
         CAlarmJournal::PathForProfile(profilePath, platform::CurrentUserName()));
     const JournalLoadReport report = m_pJournal->Load();

@@ -70,6 +70,12 @@ bool CQuorvelDlg::SendServerCommand(const std::string &text)
     return true;
 }
 
+// Events come from a server; without one a text is taken as it came.
+std::string CQuorvelDlg::ReturnedServerText(const std::string &sent) const
+{
+    return m_pServer ? m_pServer->ReturnedText(sent) : sent;
+}
+
 void CQuorvelDlg::ReleaseServer() { m_pServer.reset(); }
 
 void CQuorvelDlg::RetryServerIfDue()

@@ -116,13 +116,13 @@ void LoadSetting(CProfile &profile, CQuorvelDlg &dlg, const ProfileSetting &sett
         section.GetString(setting.key, dlg.*setting.text, setting.textDefault);
 }
 
-void StoreSetting(CProfile &profile, const CQuorvelDlg &dlg, const ProfileSetting &setting)
+// False when the value was not stored.
+bool StoreSetting(CProfile &profile, const CQuorvelDlg &dlg, const ProfileSetting &setting)
 {
     CSection section(profile, setting.section);
     if (setting.number != nullptr)
-        section.WriteInt(setting.key, dlg.*setting.number);
-    else
-        section.WriteString(setting.key, dlg.*setting.text);
+        return section.WriteInt(setting.key, dlg.*setting.number);
+    return section.WriteString(setting.key, dlg.*setting.text);
 }
 
 void ExchangeCheck(IDialogHost &host, int control, int &value, bool save)
@@ -191,14 +191,15 @@ void StoreTextAlone(CQuorvelDlg &dlg, const ProfileSetting &setting)
     if (setting.stored == Stored::AloneTrimmed)
         dlg.*setting.text = TrimWhiteSpace(dlg.*setting.text);
     CProfile profile(dlg.m_strProfilePath);
-    StoreSetting(profile, dlg, setting);
+    if (!StoreSetting(profile, dlg, setting))
+        dlg.ReportSettingsNotStored();
 }
 
 } // namespace
 
 void CQuorvelDlg::LoadSettings()
 {
-    m_strProfilePath = ReplaceExtension(m_strProgramPath, "cfg");
+    m_strProfilePath = ProfilePathForProgram(m_strProgramPath);
     CProfile profile(m_strProfilePath);
     for (const ProfileSetting &setting : kProfileSettings)
         LoadSetting(profile, *this, setting);
@@ -238,11 +239,13 @@ void CQuorvelDlg::OnSettingChanged()
     UpdateData(true);
     CProfile profile(m_strProfilePath);
     profile.BeginWrites();
+    bool stored = true;
     for (const ProfileSetting &setting : kProfileSettings) {
         if (setting.stored == Stored::WithGroup)
-            StoreSetting(profile, *this, setting);
+            stored = StoreSetting(profile, *this, setting) && stored;
     }
-    profile.EndWrites();
+    if (!profile.EndWrites() || !stored)
+        ReportSettingsNotStored();
     ApplyConditionTextEnabling();
     ApplySignModeEnabling();
 }
@@ -253,6 +256,14 @@ void CQuorvelDlg::OnChangeTxtLoLo() { StoreTextAlone(*this, SettingOf(&D::TxtLoL
 void CQuorvelDlg::OnChangeTxtLo() { StoreTextAlone(*this, SettingOf(&D::TxtLo)); }
 void CQuorvelDlg::OnChangeTxtHi() { StoreTextAlone(*this, SettingOf(&D::TxtHi)); }
 void CQuorvelDlg::OnChangeTxtHiHi() { StoreTextAlone(*this, SettingOf(&D::TxtHiHi)); }
+
+// Written whatever the diagnostics switch says: a change that is not in the
+// profile is gone at the next start.
+void CQuorvelDlg::ReportSettingsNotStored()
+{
+    WriteDiagnosticLines({"PROFILE: settings not stored in " + m_strProfilePath + "\n"});
+    SetStatusText("Einstellungen nicht gespeichert: " + m_strProfilePath);
+}
 
 // The flag lives for this run only; nothing is stored.
 void CQuorvelDlg::OnDiagnose() { UpdateData(true); }

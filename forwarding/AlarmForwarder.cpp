@@ -6,7 +6,6 @@
 #include "forwarding/WhiteSpace.h"
 #include "ifix/FixLibraryAbi.h"
 #include "util/TextHelpers.h"
-#include "util/ValidUtf8.h"
 
 #include <algorithm>
 #include <array>
@@ -64,35 +63,6 @@ struct NodeAndTag
 NodeAndTag SplitCallId(const std::string &callId)
 {
     return {GetDelimitedField(callId, 1, '|', true), GetDelimitedField(callId, 2, '|', true)};
-}
-
-// The bus carries texts as UTF-8: a call id whose bytes are not valid UTF-8
-// went out with each such byte read as Windows-1252. This gives the bytes
-// that a received text stood for, or false when it cannot have been made so.
-bool FromBusText(const std::string &text, std::string &bytes)
-{
-    static const std::array<std::string, 128> kBusForms = [] {
-        std::array<std::string, 128> forms;
-        for (int byte = 0x80; byte <= 0xFF; ++byte)
-            forms[static_cast<std::size_t>(byte - 0x80)] = ToValidUtf8(std::string(1, static_cast<char>(byte)));
-        return forms;
-    }();
-    bytes.clear();
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            bytes += text[i++];
-            continue;
-        }
-        std::size_t byte = 0;
-        while (byte < kBusForms.size() && text.compare(i, kBusForms[byte].size(), kBusForms[byte]) != 0)
-            ++byte;
-        if (byte == kBusForms.size())
-            return false;
-        bytes += static_cast<char>(0x80 + byte);
-        i += kBusForms[byte].size();
-    }
-    return true;
 }
 
 } // namespace
@@ -273,25 +243,50 @@ void CAlarmForwarder::CheckFixAcknowledgements()
     }
 }
 
-// The server echoes the call id as it arrived on the bus, where bytes that are
-// not valid UTF-8 became the Windows-1252 characters they stand for. The open
-// call is the one that went out as the reported text: the entry itself when
-// one is equal, else the entry that the bus turned into it. A call id that is
-// in no entry (a call from before a restart) is taken as received.
+// The server echoes the call id as it reached the server, which the link to
+// the server may have changed on the way (ReturnedServerText). The open call
+// is the one that went out as the reported text: the entry itself when one
+// is equal, else the entry that came back as it. A call id that is in no
+// entry (a call from before a restart) is taken as received.
 std::string CAlarmForwarder::OpenCallForEvent(const std::string &reportedCallId) const
 {
     if (std::find(m_OpenCallIds.begin(), m_OpenCallIds.end(), reportedCallId) != m_OpenCallIds.end())
         return reportedCallId;
-    // Only bytes of 0x80 and above change on the bus.
-    const bool ascii = std::all_of(reportedCallId.begin(), reportedCallId.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii)
-        return reportedCallId;
     for (const std::string &entry : m_OpenCallIds) {
-        if (ToValidUtf8(entry) == reportedCallId)
+        if (ReturnedServerText(entry) == reportedCallId)
             return entry;
     }
     return reportedCallId;
+}
+
+// A link that changes a text changes its bytes of 0x80 and above one by one,
+// each into a form of its own (on the bus: the Windows-1252 character of a
+// byte that is no part of valid UTF-8). This gives the bytes a returned text
+// stands for when every such byte went out on its own, or false when it
+// cannot have been made so.
+bool CAlarmForwarder::SentBytesFor(const std::string &text, std::string &bytes) const
+{
+    std::array<std::string, 128> forms;
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+        forms[static_cast<std::size_t>(byte - 0x80)] =
+            ReturnedServerText(std::string(1, static_cast<char>(byte)));
+    bytes.clear();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            bytes += text[i++];
+            continue;
+        }
+        std::size_t byte = 0;
+        while (byte < forms.size()
+               && (forms[byte].empty() || text.compare(i, forms[byte].size(), forms[byte]) != 0))
+            ++byte;
+        if (byte == forms.size())
+            return false;
+        bytes += static_cast<char>(0x80 + byte);
+        i += forms[byte].size();
+    }
+    return true;
 }
 
 std::int32_t CAlarmForwarder::HandleEvent(const std::string &text)
@@ -316,10 +311,11 @@ std::int32_t CAlarmForwarder::HandleEvent(const std::string &text)
     if (m_bDiagnose)
         WriteDiagnosticLines({"FIX: Sign Node=" + alarm.node + ", Tag=" + alarm.tag + "\n"});
     if (!m_node.AcknowledgeAlarm(alarm.node, alarm.tag) && callId == reportedCallId) {
-        // Not an open call: it may still have gone out with Windows-1252 bytes
-        // (a call from before a restart), so that form is tried too.
+        // Not an open call: it may still have gone out in other bytes that
+        // the link changed (a call from before a restart), so those are
+        // tried too.
         std::string bytes;
-        if (FromBusText(callId, bytes) && bytes != callId) {
+        if (SentBytesFor(callId, bytes) && bytes != callId) {
             const NodeAndTag original = SplitCallId(bytes);
             if (!original.node.empty() && !original.tag.empty())
                 m_node.AcknowledgeAlarm(original.node, original.tag);

@@ -2,7 +2,8 @@
 // Forwarding of alarms to the paging server and of acknowledgements in both
 // directions. The main window derives from it: the settings, the diagnostics
 // flag and the open-call list are the window's members, and the window
-// supplies the hand-over of a command to the server.
+// supplies the hand-over of a command to the server and, from the server's
+// link, how a text handed over comes back in its events.
 #include "ifix/FixMessage.h"
 #include "util/EventReporter.h"
 
@@ -47,6 +48,9 @@ public:
     // server may deliver events (HandleEvent) before this returns. False when
     // no server was there to take it; true when one took it or refused it.
     virtual bool SendServerCommand(const std::string &text) = 0;
+    // How a text handed to the server comes back in its events, as the link
+    // to the server says (IPagingServer::ReturnedText).
+    virtual std::string ReturnedServerText(const std::string &sent) const = 0;
 
     // Where events for the system's log go; none until one is set. The
     // reporter outlives this object.
@@ -100,6 +104,8 @@ private:
     // The open call the server means by a call id it reports, in the bytes
     // the call went out with (see the definition).
     std::string OpenCallForEvent(const std::string &reportedCallId) const;
+    // The bytes a text the server reports went out as (see the definition).
+    bool SentBytesFor(const std::string &text, std::string &bytes) const;
 
     // Where the next sign step of a long list starts reading.
     std::size_t m_nSignCursor = 0;

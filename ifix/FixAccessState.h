@@ -12,7 +12,7 @@ inline constexpr const char *kFixLibraryNames[FIX_LIBRARY_COUNT] = FIX_LIBRARY_N
 
 struct CFixAccessState
 {
-    SharedLibraryHandle m_hVdba = nullptr;   // set while the node's libraries are loaded
+    platform::SharedLibraryHandle m_hVdba = nullptr;   // set while the node's libraries are loaded
     bool m_bIsIfix = false;                  // VDBA.DLL exports the queue entry point
     std::string m_strQueueName = "AlarmUserQueue1";
     std::int16_t m_nQueueNumber = 0;         // 64 or 96; 0 for a named queue
@@ -22,8 +22,8 @@ struct CFixAccessState
 
     // EDA.DLL and FIXTOOLS.DLL are bound on their first call after a
     // successful detection and released with VDBA.DLL.
-    SharedLibraryHandle m_hEda = nullptr;
-    SharedLibraryHandle m_hFixTools = nullptr;
+    platform::SharedLibraryHandle m_hEda = nullptr;
+    platform::SharedLibraryHandle m_hFixTools = nullptr;
     EdaReadFieldFn m_pEdaReadField = nullptr;
     EdaWriteFieldFn m_pEdaWriteField = nullptr;
     EdaListTagsFn m_pEdaListTags = nullptr;
@@ -39,7 +39,7 @@ CFixAccessState &FixAccessState();
 
 // Loads a library for the detection; when it is there but cannot be
 // loaded, says why in m_strLoadFailure.
-SharedLibraryHandle LoadFixLibrary(CFixAccessState &state, const char *name);
+platform::SharedLibraryHandle LoadFixLibrary(CFixAccessState &state, const char *name);
 
 // True while the detection's libraries are held loaded.
 bool AreFixLibrariesLoaded();

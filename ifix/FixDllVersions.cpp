@@ -23,7 +23,7 @@ const char *const kMonthNames[13] = {"???", "Jan", "Feb", "Mar", "Apr", "May", "
 
 std::string GetFixDllVersions()
 {
-    const std::string programPath = GetProgramFilePath();
+    const std::string programPath = platform::GetProgramFilePath();
     const std::string directory = GetPathDirectory(programPath.c_str());
     std::string list;
     for (const char *name : kFixLibraryNames) {
@@ -46,24 +46,24 @@ std::string GetFileVersionString(const std::string &path, const std::string &key
 {
     if (path.empty() || key.empty())
         return std::string();
-    const std::uint32_t size = GetVersionBlockSize(path);
+    const std::uint32_t size = platform::GetVersionBlockSize(path);
     if (size == 0)
         return std::string();
     std::vector<unsigned char> block;
-    if (!ReadVersionBlock(path, size, block))
+    if (!platform::ReadVersionBlock(path, size, block))
         return std::string();
 
     const unsigned char *value = nullptr;
     std::uint32_t length = 0;
     // A translation entry is four bytes; a shorter value holds none.
-    if (!QueryVersionValue(block, "\\VarFileInfo\\Translation", value, length) || length < 4)
+    if (!platform::QueryVersionValue(block, "\\VarFileInfo\\Translation", value, length) || length < 4)
         return std::string();
     const std::string table = FormatString("\\StringFileInfo\\%02X%02X%02X%02X\\", value[1],
                                            value[0], value[3], value[2]);
-    if (!QueryVersionValue(block, table + key, value, length) || length == 0)
-        QueryVersionValue(block, std::string("\\StringFileInfo\\") + kFallbackTranslation + "\\"
-                                     + key,
-                          value, length);
+    // A failed lookup leaves length 0, which is looked at below.
+    if (!platform::QueryVersionValue(block, table + key, value, length) || length == 0)
+        (void)platform::QueryVersionValue(
+            block, std::string("\\StringFileInfo\\") + kFallbackTranslation + "\\" + key, value, length);
     if (length == 0)
         return std::string();
     const char *text = reinterpret_cast<const char *>(value);
@@ -74,10 +74,12 @@ std::string GetFileVersionString(const std::string &path, const std::string &key
 std::string GetFileDateText(const std::string &path)
 {
     std::int64_t seconds = 0;
-    if (!GetFileLastWriteTime(path, seconds))
+    if (!platform::GetFileLastWriteTime(path, seconds))
         return std::string();
-    CalendarDate date;
-    ToLocalCalendarDate(seconds, date);
+    platform::CalendarDate date;
+    // A moment that cannot be converted leaves the date all zeros, which is
+    // shown as it is.
+    (void)platform::ToLocalCalendarDate(seconds, date);
     const int month = (date.month >= 0 && date.month <= 12) ? date.month : 0;
     return FormatString("%02d-%s-%04d", date.day, kMonthNames[month], date.year);
 }

@@ -12,8 +12,8 @@ constexpr std::int32_t kStatusTextSize = 80;
 
 void ReleaseBoundLibraries(CFixAccessState &state)
 {
-    FreeSharedLibrary(state.m_hEda);
-    FreeSharedLibrary(state.m_hFixTools);
+    platform::FreeSharedLibrary(state.m_hEda);
+    platform::FreeSharedLibrary(state.m_hFixTools);
     state.m_hEda = nullptr;
     state.m_hFixTools = nullptr;
     state.m_pEdaReadField = nullptr;
@@ -43,17 +43,17 @@ bool LoadFixLibraries()
     // Probe every library, in order; nothing stays loaded.
     state.m_strLoadFailure.clear();
     for (const char *name : kFixLibraryNames) {
-        SharedLibraryHandle probe = LoadFixLibrary(state, name);
+        platform::SharedLibraryHandle probe = LoadFixLibrary(state, name);
         if (probe == nullptr)
             return false;
-        FreeSharedLibrary(probe);
+        platform::FreeSharedLibrary(probe);
     }
 
-    state.m_hVdba = LoadSharedLibrary(FIX_VDBA_LIBRARY);
+    state.m_hVdba = platform::LoadSharedLibrary(FIX_VDBA_LIBRARY);
     if (state.m_hVdba == nullptr)
         return false;
     // Only whether the name exists matters; the address is never called.
-    state.m_bIsIfix = GetSharedLibrarySymbol(state.m_hVdba, FIX_IFIX_MARKER_SYMBOL) != nullptr;
+    state.m_bIsIfix = platform::GetSharedLibrarySymbol(state.m_hVdba, FIX_IFIX_MARKER_SYMBOL) != nullptr;
     if (!state.m_bIsIfix)
         SetAlarmQueue("Q1");
 
@@ -69,7 +69,7 @@ void UnloadFixLibraries()
         return;
     if (FixWithdrawFn withdraw = BindFixWithdraw())
         withdraw(state.m_hMainWindow, kApplicationName);
-    FreeSharedLibrary(state.m_hVdba);
+    platform::FreeSharedLibrary(state.m_hVdba);
     state.m_hVdba = nullptr;
     // A later detection binds anew, wherever the search then finds the libraries.
     ReleaseBoundLibraries(state);

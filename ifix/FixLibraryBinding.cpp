@@ -24,7 +24,7 @@ constexpr FixExport kFixVersion{4, "FixVersion"};
 // Loads the library on first need (the same search as the detection) and
 // looks the function up once; both stay until the layer is unloaded.
 template <typename Function>
-Function Bind(SharedLibraryHandle &library, const char *libraryName, Function &cached,
+Function Bind(platform::SharedLibraryHandle &library, const char *libraryName, Function &cached,
               const FixExport &function)
 {
     if (!AreFixLibrariesLoaded())
@@ -32,10 +32,10 @@ Function Bind(SharedLibraryHandle &library, const char *libraryName, Function &c
     if (cached != nullptr)
         return cached;
     if (library == nullptr)
-        library = LoadSharedLibrary(libraryName);
+        library = platform::LoadSharedLibrary(libraryName);
     if (library == nullptr)
         return nullptr;
-    cached = reinterpret_cast<Function>(GetSharedLibraryExport(library, function.ordinal, function.name));
+    cached = reinterpret_cast<Function>(platform::GetSharedLibraryExport(library, function.ordinal, function.name));
     return cached;
 }
 

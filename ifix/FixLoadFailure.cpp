@@ -4,10 +4,10 @@
 #include "ifix/FixAccess.h"
 #include "ifix/FixAccessState.h"
 
-SharedLibraryHandle LoadFixLibrary(CFixAccessState &state, const char *name)
+platform::SharedLibraryHandle LoadFixLibrary(CFixAccessState &state, const char *name)
 {
-    CSharedLibraryFailure failure;
-    SharedLibraryHandle library = LoadSharedLibrary(name, failure);
+    platform::CSharedLibraryFailure failure;
+    platform::SharedLibraryHandle library = platform::LoadSharedLibrary(name, failure);
     if (library != nullptr || failure.m_strPath.empty())
         return library;
     state.m_strLoadFailure =

@@ -50,7 +50,8 @@ JournalLoadReport CAlarmJournal::Load()
     JournalLoadReport report;
     const std::size_t separator = m_strPath.find_last_of("/\\");
     if (separator != std::string::npos && separator > 0)
-        platform::EnsureDirectory(m_strPath.substr(0, separator));
+        // A directory that cannot be made shows in the read and the writes.
+        (void)platform::EnsureDirectory(m_strPath.substr(0, separator));
     std::string bytes;
     const platform::DurableReadStatus status =
         platform::ReadDurableFile(m_strPath, bytes, kMaxFileSize);

@@ -20,11 +20,11 @@ public:
     DurableAppendFile &operator=(const DurableAppendFile &) = delete;
 
     // Opens the file for appending, creating it when it is missing.
-    bool Open(const std::string &path);
+    [[nodiscard]] bool Open(const std::string &path);
     // Writes the bytes at the end in one go. With `flush` the call returns
     // only once they are on the disk; without, they survive the end of the
     // process (the system holds them) but not a power cut.
-    bool Append(std::string_view bytes, bool flush);
+    [[nodiscard]] bool Append(std::string_view bytes, bool flush);
     void Close();
     bool IsOpen() const { return m_nHandle != kClosed; }
 
@@ -41,24 +41,24 @@ enum class DurableReadStatus
 };
 
 // Reads a regular file whole.
-DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents,
+[[nodiscard]] DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents,
                                   std::size_t limit);
 
 // Writes the bytes to a new file beside `path`, flushes it to the disk and
 // renames it over `path` (and flushes the directory where the system needs
 // that for the rename to last). False when that failed; `path` is then
 // unchanged.
-bool ReplaceFileDurably(const std::string &path, std::string_view bytes);
+[[nodiscard]] bool ReplaceFileDurably(const std::string &path, std::string_view bytes);
 
 // Creates the directory when it is missing (not its parents); true when it is
 // there afterwards. On Linux it is made sticky and writable for all the
 // umask lets through, like /tmp: each user may keep files in it, and none
 // may rename or remove another's.
-bool EnsureDirectory(const std::string &path);
+[[nodiscard]] bool EnsureDirectory(const std::string &path);
 
 // Renames the file to the first free name of "<path>.damaged",
 // "<path>.damaged.2", ... and gives the name chosen. False when the file could
 // not be renamed.
-bool MoveFileAside(const std::string &path, std::string &newPath);
+[[nodiscard]] bool MoveFileAside(const std::string &path, std::string &newPath);
 
 } // namespace platform

@@ -15,7 +15,7 @@ enum class ReadStatus
 };
 
 // Reads a regular file whole. Never blocks on a pipe or device.
-ReadStatus ReadFileContents(const std::string &path, std::string &contents,
+[[nodiscard]] ReadStatus ReadFileContents(const std::string &path, std::string &contents,
                             std::size_t limit = std::size_t{64} << 20);
 
 // Writes the contents to a new file beside the old one, flushes it to the
@@ -24,6 +24,6 @@ ReadStatus ReadFileContents(const std::string &path, std::string &contents,
 // allow a new file but the file itself is writable, the file is rewritten in
 // place instead. False when the contents could not be stored; the old file is
 // then unchanged.
-bool ReplaceFileContents(const std::string &path, std::string_view contents);
+[[nodiscard]] bool ReplaceFileContents(const std::string &path, std::string_view contents);
 
 } // namespace platform

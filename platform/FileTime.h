@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+
 struct CalendarDate
 {
     int day = 0;    // 1..31
@@ -12,8 +14,10 @@ struct CalendarDate
 
 // Last-write time of a file or directory in seconds since 1970-01-01 UTC;
 // false when there is no such entry.
-bool GetFileLastWriteTime(const std::string &path, std::int64_t &seconds);
+[[nodiscard]] bool GetFileLastWriteTime(const std::string &path, std::int64_t &seconds);
 
 // The calendar date of a moment in local time; false when it cannot be
 // converted (the date is then all zeros).
-bool ToLocalCalendarDate(std::int64_t seconds, CalendarDate &date);
+[[nodiscard]] bool ToLocalCalendarDate(std::int64_t seconds, CalendarDate &date);
+
+} // namespace platform

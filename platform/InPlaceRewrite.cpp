@@ -10,10 +10,11 @@ bool RewriteKeepingOld(IRewritableFile &file, std::string_view old, std::string_
     if (file.WriteFromStart(contents) && file.Truncate(contents.size()) && file.Flush())
         return true;
     // The old bytes fit where they were; on most file systems their room is
-    // still there.
-    file.WriteFromStart(old);
-    file.Truncate(old.size());
-    file.Flush();
+    // still there. Each step is tried whatever the one before gave: this is
+    // the best that can still be done, and the caller learns of the failure.
+    (void)file.WriteFromStart(old);
+    (void)file.Truncate(old.size());
+    (void)file.Flush();
     return false;
 }
 

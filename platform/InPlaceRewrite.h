@@ -22,17 +22,17 @@ public:
     };
     // Takes the disk room for `size` bytes, more than the file holds, without
     // changing its contents or the size readers see.
-    virtual Room Reserve(std::size_t size) = 0;
+    [[nodiscard]] virtual Room Reserve(std::size_t size) = 0;
     // Writes the bytes from the start of the file on.
-    virtual bool WriteFromStart(std::string_view bytes) = 0;
-    virtual bool Truncate(std::size_t size) = 0;
+    [[nodiscard]] virtual bool WriteFromStart(std::string_view bytes) = 0;
+    [[nodiscard]] virtual bool Truncate(std::size_t size) = 0;
     // Puts what was written on the disk.
-    virtual bool Flush() = 0;
+    [[nodiscard]] virtual bool Flush() = 0;
 };
 
 // Replaces the file's contents `old` by `contents`. False when the new
 // contents could not be stored; the old ones are then in the file again (as
 // far as the disk allows writing them back).
-bool RewriteKeepingOld(IRewritableFile &file, std::string_view old, std::string_view contents);
+[[nodiscard]] bool RewriteKeepingOld(IRewritableFile &file, std::string_view old, std::string_view contents);
 
 } // namespace platform

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace platform {
+
 namespace {
 
 // The DOS header's offset of the PE header, and what follows that.
@@ -67,3 +69,5 @@ std::string DescribeForeignPeImage(PeImageKind library, PeImageKind program)
         return std::string();
     }
 }
+
+} // namespace platform

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+
 enum class PeImageKind
 {
     NotPe, // not a PE file, or one cut short
@@ -24,3 +26,5 @@ PeImageKind OwnPeImageKind();
 // 32-bit Quorvel is needed"); empty for an image of the program's own kind
 // and for anything that is not an image.
 std::string DescribeForeignPeImage(PeImageKind library, PeImageKind program = OwnPeImageKind());
+
+} // namespace platform

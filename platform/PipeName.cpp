@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+namespace platform {
+
 namespace {
 
 constexpr std::string_view kPipePrefix = "\\pipe\\";
@@ -28,3 +30,5 @@ bool SplitPipeName(const std::string &pipeName, CPipeName &parts)
     parts.strName = std::move(name);
     return true;
 }
+
+} // namespace platform

@@ -3,6 +3,8 @@
 // every system before a transport maps it to what it opens.
 #include <string>
 
+namespace platform {
+
 struct CPipeName
 {
     std::string strServer;
@@ -12,4 +14,6 @@ struct CPipeName
 // False when the name is not of that form with a non-empty SERVER ("pipe"
 // in any case) and a NAME that is neither empty, "." nor "..", and holds no
 // '\', '/' or NUL.
-bool SplitPipeName(const std::string &pipeName, CPipeName &parts);
+[[nodiscard]] bool SplitPipeName(const std::string &pipeName, CPipeName &parts);
+
+} // namespace platform

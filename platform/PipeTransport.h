@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+
 #ifdef _WIN32
 // A HANDLE; kNoPipe is INVALID_HANDLE_VALUE.
 using PipeHandle = void *;
@@ -59,7 +61,7 @@ PipeHandle OpenPipe(const std::string &pipeName);
 // Sends one message. False when the send failed or the server did not take
 // the message within kPipeWriteTimeoutMs. written: the bytes sent.
 // A server that went away makes this fail, never raises SIGPIPE.
-bool WritePipe(PipeHandle pipe, const void *data, std::size_t size, std::size_t &written);
+[[nodiscard]] bool WritePipe(PipeHandle pipe, const void *data, std::size_t size, std::size_t &written);
 
 // The most bytes of one message that are read and dropped where a message is
 // longer than its reader wants: a longer one is taken for a server that
@@ -84,3 +86,5 @@ enum class PipeRead
 [[nodiscard]] bool DiscardPipeInput(PipeHandle pipe);
 
 void ClosePipe(PipeHandle pipe);
+
+} // namespace platform

@@ -28,8 +28,8 @@ int PrivateProfileReadInt(const std::string &section, const std::string &key, in
 // Sets the key's value, creating the file and the section when missing and
 // keeping everything else in the file. False when the file could not be
 // read or written, or the names or value cannot be stored.
-bool PrivateProfileWriteString(const std::string &section, const std::string &key, const std::string &value,
-                               const std::string &path);
+[[nodiscard]] bool PrivateProfileWriteString(const std::string &section, const std::string &key,
+                                             const std::string &value, const std::string &path);
 
 struct ProfileEntry
 {
@@ -42,7 +42,8 @@ struct ProfileEntry
 // in one read and one write of the file. An entry that cannot be stored is
 // left out; the others are written. False when one of them could not be
 // stored or the file could not be read or written.
-bool PrivateProfileWriteStrings(const std::vector<ProfileEntry> &entries, const std::string &path);
+[[nodiscard]] bool PrivateProfileWriteStrings(const std::vector<ProfileEntry> &entries,
+                                              const std::string &path);
 
 // How long a write waits for another writer's lock on the profile before it
 // writes without it. Another copy of the program holds it for one write of

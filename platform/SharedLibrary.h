@@ -3,6 +3,8 @@
 // GetProcAddress and FreeLibrary.
 #include <string>
 
+namespace platform {
+
 using SharedLibraryHandle = void *;
 
 // Loads a library by its bare file name (no directory part): a regular file of
@@ -36,3 +38,5 @@ void *GetSharedLibraryExport(SharedLibraryHandle library, unsigned ordinal, cons
 
 // Releases one load of the library; nullptr is ignored.
 void FreeSharedLibrary(SharedLibraryHandle library);
+
+} // namespace platform

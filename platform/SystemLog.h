@@ -4,6 +4,8 @@
 // Application event log under the source "Quorvel" on Windows.
 #include <string>
 
+namespace platform {
+
 enum class SystemLogLevel
 {
     Information,
@@ -35,3 +37,5 @@ private:
     // The event source (Windows); the POSIX log needs none.
     [[maybe_unused]] void *m_handle = nullptr;
 };
+
+} // namespace platform

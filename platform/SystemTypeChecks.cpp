@@ -9,6 +9,8 @@
 #include <ctime>
 #include <type_traits>
 
+namespace platform {
+
 namespace {
 
 // Times cross the platform seam as 64-bit seconds, never as time_t: the C
@@ -34,3 +36,5 @@ static_assert(std::uint32_t{5} - std::uint32_t{0xFFFFFFF0u} == 21u);
 static_assert(sizeof(SharedLibraryHandle) == sizeof(std::uintptr_t));
 
 } // namespace
+
+} // namespace platform

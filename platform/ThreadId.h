@@ -1,5 +1,9 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+
 // Id of the calling thread; never 0.
 std::uint32_t GetCallingThreadId();
+
+} // namespace platform

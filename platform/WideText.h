@@ -5,9 +5,13 @@
 // convert comes back empty.
 #include <string>
 
+namespace platform {
+
 std::wstring WideFromAnsi(const std::string &text);
 std::wstring WideFromUtf8(const std::string &text);
 // Characters the code page lacks become '?'.
 std::string AnsiFromWide(const std::wstring &text);
 std::string AnsiFromUtf8(const std::string &text);
 std::string Utf8FromWide(const std::wstring &text);
+
+} // namespace platform

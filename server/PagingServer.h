@@ -41,6 +41,10 @@ public:
     // Connects a sink to the server's events; the cookie revokes it.
     virtual HRESULT Advise(IServerEvents *sink, std::uint32_t *cookie) = 0;
     virtual HRESULT Unadvise(std::uint32_t cookie) = 0;
+    // How a text this link sent in a command comes back in the server's
+    // events: the server echoes what reached it, and a link may have had to
+    // change the text on its way there.
+    virtual std::string ReturnedText(const std::string &sent) const = 0;
 };
 
 // Creates the server object. On failure `server` stays empty and the status

@@ -17,8 +17,8 @@ constexpr std::uint32_t kSmallBufferReserve = 20;
 
 std::string DefaultProfilePath()
 {
-    const std::string program = GetProgramFilePath();
-    return program.empty() ? std::string() : ReplaceExtension(program, "cfg");
+    const std::string program = platform::GetProgramFilePath();
+    return program.empty() ? std::string() : ProfilePathForProgram(program);
 }
 
 // What the reader removes at the ends of a value: blanks, tabs, vertical
@@ -47,7 +47,9 @@ CProfile::CProfile(std::string path) : m_strPath(std::move(path)) {}
 
 CProfile::~CProfile()
 {
-    EndWrites();
+    // Writes still gathered go to the file; a caller that must know whether
+    // they were stored calls EndWrites itself, nobody is left to tell here.
+    (void)EndWrites();
 }
 
 int CProfile::GetInt(const std::string &section, const std::string &key, int defaultValue) const

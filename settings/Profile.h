@@ -23,14 +23,15 @@ public:
                           const std::string &defaultValue) const;
     // Every carriage return and line feed of the value is written as a blank.
     // Between BeginWrites and EndWrites the write is only gathered, and true.
-    bool WriteString(const std::string &section, const std::string &key, const std::string &value);
+    [[nodiscard]] bool WriteString(const std::string &section, const std::string &key,
+                                   const std::string &value);
 
     // The writes from here to EndWrites (or to the profile's end) go to the
     // file together, in one read-modify-write: other writers see all of them
     // or none, and a change of many keys waits at most once for another
     // writer's lock. EndWrites is false when one of them was not stored.
     void BeginWrites();
-    bool EndWrites();
+    [[nodiscard]] bool EndWrites();
 
 private:
     std::string m_strPath;
@@ -47,11 +48,11 @@ public:
 
     int GetInt(const std::string &key, int &target, int defaultValue) const;
     void GetString(const std::string &key, std::string &target, const std::string &defaultValue) const;
-    bool WriteInt(const std::string &key, int value);
+    [[nodiscard]] bool WriteInt(const std::string &key, int value);
     // A value that a reader would change (blanks at either end, or enclosed in
     // a pair of quotes) is written between double quotes, so it reads back
     // as it was.
-    bool WriteString(const std::string &key, const std::string &value);
+    [[nodiscard]] bool WriteString(const std::string &key, const std::string &value);
 
 private:
     CProfile *m_pProfile;

@@ -12,7 +12,7 @@ const CRuntimeClass *CCriticalSection::GetRuntimeClass() const
 
 void CCriticalSection::Lock()
 {
-    const std::uint32_t self = GetCallingThreadId();
+    const std::uint32_t self = platform::GetCallingThreadId();
     if (m_dwOwningThread.load(std::memory_order_relaxed) == self) {
         m_nRecursionCount.fetch_add(1, std::memory_order_relaxed);
         return;
@@ -25,7 +25,7 @@ void CCriticalSection::Lock()
 void CCriticalSection::Unlock()
 {
     // Leaving a mutex that another thread holds is undefined; refuse it.
-    if (m_dwOwningThread.load(std::memory_order_relaxed) != GetCallingThreadId())
+    if (m_dwOwningThread.load(std::memory_order_relaxed) != platform::GetCallingThreadId())
         return;
     if (m_nRecursionCount.fetch_sub(1, std::memory_order_relaxed) > 1)
         return;

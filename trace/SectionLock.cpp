@@ -5,8 +5,9 @@
 CSectionLock::CSectionLock(CCriticalSection *section, bool lockAtOnce)
     : m_pSection(section)
 {
+    // Without a section nothing is held, which IsLocked tells the caller.
     if (lockAtOnce)
-        Lock();
+        (void)Lock();
 }
 
 CSectionLock::~CSectionLock()
@@ -25,7 +26,7 @@ bool CSectionLock::Lock()
     if (m_pSection == nullptr)
         return false;
     m_pSection->Lock();
-    m_dwHolder = GetCallingThreadId();
+    m_dwHolder = platform::GetCallingThreadId();
     return true;
 }
 
@@ -33,7 +34,7 @@ bool CSectionLock::Unlock()
 {
     if (m_dwHolder == 0 || m_pSection == nullptr)
         return false;
-    const std::uint32_t self = GetCallingThreadId();
+    const std::uint32_t self = platform::GetCallingThreadId();
     if (m_pSection->GetOwningThread() != self || m_pSection->GetRecursionCount() < 1 || m_dwHolder != self)
         return false;
     m_pSection->Unlock();

@@ -17,7 +17,7 @@ public:
 
     // True at once when this object holds the section already; else waits for
     // the section and holds it.
-    bool Lock();
+    [[nodiscard]] bool Lock();
     // Leaves the section if this object holds it on the calling thread; true
     // when it left.
     bool Unlock();

@@ -27,7 +27,7 @@ struct GlobalChannel
     GlobalChannel() { s_bChannelBuilt = true; }
     ~GlobalChannel() { s_bChannelEnded = true; }
 
-    CTraceChannel channel{ReadTraceServerName, GetSystemTickCount};
+    CTraceChannel channel{ReadTraceServerName, platform::GetSystemTickCount};
 };
 
 GlobalChannel s_global;

@@ -46,8 +46,8 @@ CTraceChannel::CTraceChannel(ServerNameSource serverName, TickSource tickCount)
 CTraceChannel::~CTraceChannel()
 {
     m_bClosed = true;
-    const PipeHandle pipe = m_hPipe.exchange(kNoPipe);
-    ClosePipe(pipe);
+    const platform::PipeHandle pipe = m_hPipe.exchange(platform::kNoPipe);
+    platform::ClosePipe(pipe);
 }
 
 std::uint32_t CTraceChannel::Connect()
@@ -66,9 +66,9 @@ std::uint32_t CTraceChannel::Connect()
 
     CSectionLock lock(&m_lock, true);
     // A name too long for the platform's pipe names is never opened.
-    if (m_hPipe == kNoPipe && m_strPipeName.size() <= kMaxPipeName)
-        m_hPipe = OpenPipe(m_strPipeName);
-    if (m_hPipe == kNoPipe)
+    if (m_hPipe == platform::kNoPipe && m_strPipeName.size() <= kMaxPipeName)
+        m_hPipe = platform::OpenPipe(m_strPipeName);
+    if (m_hPipe == platform::kNoPipe)
         m_nServerState = 0;
     else
         PollServer();
@@ -80,20 +80,20 @@ void CTraceChannel::PollServer()
 {
     // A reply that came after the last wait ended belongs to that poll.
     std::size_t written = 0;
-    if (!DiscardPipeInput(m_hPipe) || !WritePipe(m_hPipe, &kPollRequest, 1, written)) {
+    if (!platform::DiscardPipeInput(m_hPipe) || !platform::WritePipe(m_hPipe, &kPollRequest, 1, written)) {
         ClosePipeHandle();
         m_nServerState = 0;
         return;
     }
     unsigned char reply[8];
     std::size_t received = 0;
-    const PipeRead read = ReadPipe(m_hPipe, reply, sizeof reply, received);
+    const platform::PipeRead read = platform::ReadPipe(m_hPipe, reply, sizeof reply, received);
     // A late reply is dropped at the next poll; a broken pipe is a server gone.
-    if (read == PipeRead::Broken) {
+    if (read == platform::PipeRead::Broken) {
         ClosePipeHandle();
         m_nServerState = 0;
     }
-    if (read != PipeRead::Message)
+    if (read != platform::PipeRead::Message)
         return;
     if (received >= 4)
         m_nServerState = ReadLittleEndian32(reply);
@@ -106,11 +106,11 @@ void CTraceChannel::WriteLineHeader(std::uint32_t value)
         return;
     CSectionLock lock(&m_lock, true);
     // Another thread may have closed the handle while this one waited.
-    if (m_hPipe != kNoPipe) {
+    if (m_hPipe != platform::kNoPipe) {
         unsigned char header[5] = {kLineHeader};
         WriteLittleEndian32(header + 1, value);
         std::size_t written = 0;
-        if (!WritePipe(m_hPipe, header, sizeof header, written))
+        if (!platform::WritePipe(m_hPipe, header, sizeof header, written))
             ClosePipeHandle();
     }
     lock.Unlock();
@@ -127,11 +127,11 @@ void CTraceChannel::WriteText(const char *text)
     std::vector<unsigned char> message(1 + std::min(streamSize, kMaxTextPiece));
     message[0] = kText;
     std::size_t position = 0;
-    while (position < streamSize && m_hPipe != kNoPipe) {
+    while (position < streamSize && m_hPipe != platform::kNoPipe) {
         const std::size_t n = std::min(streamSize - position, kMaxTextPiece);
         std::memcpy(message.data() + 1, text + position, n);
         std::size_t written = 0;
-        if (!WritePipe(m_hPipe, message.data(), n + 1, written)) {
+        if (!platform::WritePipe(m_hPipe, message.data(), n + 1, written)) {
             ClosePipeHandle();
             break;
         }
@@ -172,7 +172,7 @@ void CTraceChannel::WriteFormatted(const char *format, std::va_list args)
 
 bool CTraceChannel::CanWrite()
 {
-    if (m_hPipe != kNoPipe)
+    if (m_hPipe != platform::kNoPipe)
         return true;
     m_nServerState = 0;
     return false;
@@ -185,5 +185,5 @@ std::string CTraceChannel::GetPipeName() const
 
 void CTraceChannel::ClosePipeHandle()
 {
-    ClosePipe(m_hPipe.exchange(kNoPipe));
+    platform::ClosePipe(m_hPipe.exchange(platform::kNoPipe));
 }

@@ -64,7 +64,7 @@ public:
 
     std::uint32_t GetServerState() const { return m_nServerState; }
     std::uint32_t GetSecondServerValue() const { return m_nSecondValue; }
-    bool IsConnected() const { return m_hPipe != kNoPipe; }
+    bool IsConnected() const { return m_hPipe != platform::kNoPipe; }
     // Empty until the first connect attempt.
     std::string GetPipeName() const;
 
@@ -79,7 +79,7 @@ private:
     void ClosePipeHandle();
 
     std::atomic<bool> m_bClosed{false};
-    std::atomic<PipeHandle> m_hPipe{kNoPipe};
+    std::atomic<platform::PipeHandle> m_hPipe{platform::kNoPipe};
     std::atomic<std::uint32_t> m_dwLastAttempt;
     std::atomic<std::uint32_t> m_nServerState{0};
     std::atomic<std::uint32_t> m_nSecondValue{kDefaultSecondValue};

@@ -2,21 +2,21 @@
 
 #include <utility>
 
-CEventReporter::CEventReporter(ISystemLog &log, std::function<std::uint32_t()> clock)
+CEventReporter::CEventReporter(platform::ISystemLog &log, std::function<std::uint32_t()> clock)
     : m_log(log)
     , m_clock(std::move(clock))
 {
 }
 
-SystemLogLevel CEventReporter::Level(ProgramEvent event)
+platform::SystemLogLevel CEventReporter::Level(ProgramEvent event)
 {
     switch (event) {
     case ProgramEvent::Started:
     case ProgramEvent::Ended:
     case ProgramEvent::ServerCreatedAgain:
-        return SystemLogLevel::Information;
+        return platform::SystemLogLevel::Information;
     case ProgramEvent::CommandNotHandedOver:
-        return SystemLogLevel::Error;
+        return platform::SystemLogLevel::Error;
     case ProgramEvent::NodeNotFound:
     case ProgramEvent::NodeLost:
     case ProgramEvent::ServerNotFound:
@@ -26,7 +26,7 @@ SystemLogLevel CEventReporter::Level(ProgramEvent event)
     case ProgramEvent::JournalSetAside:
         break;
     }
-    return SystemLogLevel::Warning;
+    return platform::SystemLogLevel::Warning;
 }
 
 std::string CEventReporter::Text(ProgramEvent event, const std::string &detail)

@@ -32,7 +32,7 @@ class CEventReporter
 {
 public:
     // clock: milliseconds, wrapping at 32 bits like the system tick count.
-    CEventReporter(ISystemLog &log, std::function<std::uint32_t()> clock);
+    CEventReporter(platform::ISystemLog &log, std::function<std::uint32_t()> clock);
 
     // detail completes the event's text (a status, a command); it may be empty.
     void Report(ProgramEvent event, const std::string &detail = {});
@@ -45,7 +45,7 @@ public:
     static constexpr std::uint32_t kRepeatInterval = 60 * 1000;
 
     // The level and text of an entry, as written.
-    static SystemLogLevel Level(ProgramEvent event);
+    static platform::SystemLogLevel Level(ProgramEvent event);
     static std::string Text(ProgramEvent event, const std::string &detail);
 
 private:
@@ -58,7 +58,7 @@ private:
     void Write(ProgramEvent event, const std::string &text);
     void WriteRepeats(ProgramEvent event, Condition &condition);
 
-    ISystemLog &m_log;
+    platform::ISystemLog &m_log;
     std::function<std::uint32_t()> m_clock;
     std::map<ProgramEvent, Condition> m_conditions;
 };

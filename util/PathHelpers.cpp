@@ -69,3 +69,8 @@ std::string ReplaceExtension(const std::string &path, const std::string &extensi
 {
     return StripExtension(path) + "." + extension;
 }
+
+std::string ProfilePathForProgram(const std::string &programPath)
+{
+    return ReplaceExtension(programPath, "cfg");
+}

@@ -13,3 +13,6 @@ std::string AppendToPath(const std::string &directory, const std::string &name);
 std::string GetPathDirectory(const char *path);
 std::string StripExtension(const std::string &path);
 std::string ReplaceExtension(const std::string &path, const std::string &extension);
+// The program's profile: the program file's path with the extension "cfg"
+// (/opt/q/quorvel.cfg, C:\Q\quorvel.cfg for C:\Q\quorvel.exe).
+std::string ProfilePathForProgram(const std::string &programPath);

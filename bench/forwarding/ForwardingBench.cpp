@@ -4,6 +4,7 @@
 #include "forwarding/AlarmForwarder.h"
 #include "forwarding/NodeAccess.h"
 #include "forwarding/TraceOutput.h"
+#include "util/ValidUtf8.h"
 
 #include "journal/AlarmJournal.h"
 
@@ -56,6 +57,8 @@ public:
         benchmark::DoNotOptimize(text.data());
         return true;
     }
+    // As the bus gives texts back.
+    std::string ReturnedServerText(const std::string &sent) const override { return ToValidUtf8(sent); }
 };
 
 std::string Tag(long long i) { return "TAG_" + std::to_string(100000 + i); }

@@ -4,6 +4,7 @@
 #include "forwarding/AlarmForwarder.h"
 #include "forwarding/NodeAccess.h"
 #include "forwarding/TraceOutput.h"
+#include "util/ValidUtf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +51,8 @@ class Forwarder : public CAlarmForwarder
 public:
     using CAlarmForwarder::CAlarmForwarder;
     bool SendServerCommand(const std::string &) override { return true; }
+    // As the bus gives texts back, so that the widest mapping is fuzzed.
+    std::string ReturnedServerText(const std::string &sent) const override { return ToValidUtf8(sent); }
 };
 
 } // namespace

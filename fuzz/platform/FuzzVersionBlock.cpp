@@ -29,7 +29,7 @@ void QueryAll(const std::vector<unsigned char> &block)
     for (const char *query : kQueries) {
         const unsigned char *value = nullptr;
         std::uint32_t length = 0;
-        if (QueryVersionValue(block, query, value, length)) {
+        if (platform::QueryVersionValue(block, query, value, length)) {
             // The value lies inside the block.
             if (value < block.data() || value + length > block.data() + block.size())
                 std::abort();
@@ -60,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     std::fwrite(data, 1, size, file);
     std::fclose(file);
-    const std::uint32_t blockSize = GetVersionBlockSize(path);
+    const std::uint32_t blockSize = platform::GetVersionBlockSize(path);
     std::vector<unsigned char> block;
-    if (blockSize != 0 && ReadVersionBlock(path, blockSize, block)) {
+    if (blockSize != 0 && platform::ReadVersionBlock(path, blockSize, block)) {
         if (block.size() != blockSize)
             std::abort();
         QueryAll(block);

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     if (mkdtemp(dir) == nullptr)
         std::abort();
     setenv("QUORVEL_PIPE_DIR", dir, 1);
-    const std::string path = GetPipeSocketPath("\\\\.\\pipe\\veltrano.VIGL4");
+    const std::string path = platform::GetPipeSocketPath("\\\\.\\pipe\\veltrano.VIGL4");
     g_nListener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;

@@ -28,15 +28,15 @@ struct CProgramServices
     CFixNodeAccess node;
     CTraceChannelOutput trace;
     CDBusPagingServerFactory serverFactory;
-    CSystemLog systemLog;
-    CEventReporter events{systemLog, GetSystemTickCount};
+    platform::CSystemLog systemLog;
+    CEventReporter events{systemLog, platform::GetSystemTickCount};
 };
 
 class CProgramMainWindow : private CProgramServices, public CQuorvelDlg
 {
 public:
     explicit CProgramMainWindow(const CQuorvelApp &app)
-        : CQuorvelDlg(node, trace, serverFactory, GetProgramFilePath(), app.m_nStartDelay, app.m_bDebug)
+        : CQuorvelDlg(node, trace, serverFactory, platform::GetProgramFilePath(), app.m_nStartDelay, app.m_bDebug)
     {
         SetEventReporter(&events);
     }
@@ -54,7 +54,7 @@ int main(int argc, char **argv)
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (const std::optional<int> exitCode =
             AnswerInformationOption(arguments, InformationSystem::Linux, std::cout, std::cerr,
-                                    QUORVEL_VERSION, ReplaceExtension(GetProgramFilePath(), "cfg")))
+                                    QUORVEL_VERSION, ProfilePathForProgram(platform::GetProgramFilePath())))
         return *exitCode;
     return RunQuorvel(argc, argv, theApp, [](CQuorvelApp &app) -> std::unique_ptr<IDialogLogic> {
         return std::make_unique<CProgramMainWindow>(app);

@@ -19,7 +19,7 @@ constexpr WORD kComboBoxAtom = 0x0085;
 std::wstring ControlText(const CDialogItem &item)
 {
     std::wstring text;
-    for (wchar_t c : WideFromUtf8(item.text)) {
+    for (wchar_t c : platform::WideFromUtf8(item.text)) {
         if (c == L'\n')
             text += L'\r';
         text += c;
@@ -143,11 +143,11 @@ CDialogTemplateBuilder::CDialogTemplateBuilder(const resources::CDialogTemplate 
     Word(static_cast<WORD>(dialogTemplate.cy));
     Word(0); // no menu
     Word(0); // the dialog class
-    Text(WideFromUtf8(dialogTemplate.title));
+    Text(platform::WideFromUtf8(dialogTemplate.title));
     Word(static_cast<WORD>(dialogTemplate.pointSize));
     Word(FW_NORMAL);
     Word(MAKEWORD(FALSE, DEFAULT_CHARSET)); // italic, charset
-    Text(WideFromUtf8(dialogTemplate.fontName));
+    Text(platform::WideFromUtf8(dialogTemplate.fontName));
 
     for (const CDialogItem &item : dialogTemplate.items) {
         AlignToDword();

@@ -68,8 +68,8 @@ bool CWin32AppPlatform::HandOverToRunningCopy()
     case RunningCopy::Activated:
         return true;
     case RunningCopy::NotAnswering:
-        MessageBoxW(nullptr, WideFromUtf8(resources::kRunningCopyNotAnswering).c_str(),
-                    WideFromUtf8(resources::kRunningCopyCaption).c_str(),
+        MessageBoxW(nullptr, platform::WideFromUtf8(resources::kRunningCopyNotAnswering).c_str(),
+                    platform::WideFromUtf8(resources::kRunningCopyCaption).c_str(),
                     MB_ICONWARNING | MB_OK | MB_SETFOREGROUND);
         return true;
     }

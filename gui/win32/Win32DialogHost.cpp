@@ -157,7 +157,7 @@ void CWin32DialogHost::FillLists()
         if (!IsList(&item))
             continue;
         for (const std::string &entry : item.items)
-            SendMessageW(Control(item.id), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(entry).c_str()));
+            SendMessageW(Control(item.id), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(platform::WideFromUtf8(entry).c_str()));
     }
 }
 
@@ -175,7 +175,7 @@ void CWin32DialogHost::FitLabelsToTexts()
         child = child != nullptr ? GetWindow(child, GW_HWNDNEXT) : nullptr;
         if (label == nullptr || item.kind != ControlKind::Label || item.text.find('\n') != std::string::npos)
             continue;
-        std::wstring text = WideFromUtf8(item.text);
+        std::wstring text = platform::WideFromUtf8(item.text);
         RECT needed{0, 0, 0, 0};
         DrawTextW(dc, text.data(), static_cast<int>(text.size()), &needed,
                   DT_CALCRECT | DT_SINGLELINE | ((item.style & resources::kNoPrefix) ? DT_NOPREFIX : 0));
@@ -224,7 +224,7 @@ void CWin32DialogHost::BuildSystemMenu()
             continue;
         }
         const char *text = resources::FindString(entry.stringId);
-        AppendMenuW(menu, MF_STRING, entry.command, WideFromUtf8(text != nullptr ? text : "").c_str());
+        AppendMenuW(menu, MF_STRING, entry.command, platform::WideFromUtf8(text != nullptr ? text : "").c_str());
     }
 }
 
@@ -405,7 +405,7 @@ HWND CWin32DialogHost::Control(int id) const
 std::string CWin32DialogHost::GetControlText(int id) const
 {
     const HWND control = Control(id);
-    return control != nullptr ? AnsiFromWide(WindowText(control)) : std::string();
+    return control != nullptr ? platform::AnsiFromWide(WindowText(control)) : std::string();
 }
 
 void CWin32DialogHost::SetControlText(int id, const std::string &text)
@@ -413,7 +413,7 @@ void CWin32DialogHost::SetControlText(int id, const std::string &text)
     const HWND control = Control(id);
     if (control == nullptr)
         return;
-    const std::wstring wide = WideFromAnsi(text);
+    const std::wstring wide = platform::WideFromAnsi(text);
     const CDialogItem *item = FindItem(m_pTemplate, id);
     if (item != nullptr && item->kind == ControlKind::DropDownList) {
         // A list that cannot be typed into shows the item with that text, or none.
@@ -479,7 +479,7 @@ std::string CWin32DialogHost::GetItemText(int id, int index) const
     const LRESULT copied =
         SendMessageW(control, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(std::max<LRESULT>(copied, 0)));
-    return AnsiFromWide(text);
+    return platform::AnsiFromWide(text);
 }
 
 void CWin32DialogHost::EnableControl(int id, bool enable)
@@ -567,7 +567,7 @@ void CWin32DialogHost::MessageBox(const std::string &text)
 {
     if (m_bEnded || m_hWnd == nullptr)
         return;
-    MessageBoxW(m_hWnd, WideFromAnsi(text).c_str(), ProgramName().c_str(), MB_ICONINFORMATION | MB_OK);
+    MessageBoxW(m_hWnd, platform::WideFromAnsi(text).c_str(), ProgramName().c_str(), MB_ICONINFORMATION | MB_OK);
 }
 
 int CWin32DialogHost::RunModal(IDialogLogic &child)
@@ -586,12 +586,12 @@ bool CWin32DialogHost::ShowAbout(const std::string &programPath, const std::stri
     if (m_bEnded || m_hWnd == nullptr)
         return false;
     // The same as the Linux build shows: name and version, purpose, program file.
-    std::wstring text = WideFromUtf8("Quorvel " QUORVEL_VERSION) + L"\n\n"
-        + WideFromUtf8(resources::kAboutPurpose) + L"\n\n"
-        + WideFromUtf8(resources::kAboutProgramFile) + WideFromAnsi(programPath);
+    std::wstring text = platform::WideFromUtf8("Quorvel " QUORVEL_VERSION) + L"\n\n"
+        + platform::WideFromUtf8(resources::kAboutPurpose) + L"\n\n"
+        + platform::WideFromUtf8(resources::kAboutProgramFile) + platform::WideFromAnsi(programPath);
     if (!second.empty())
-        text += L"\n" + WideFromAnsi(second);
-    MessageBoxW(m_hWnd, text.c_str(), WideFromUtf8(resources::kAboutCaption).c_str(),
+        text += L"\n" + platform::WideFromAnsi(second);
+    MessageBoxW(m_hWnd, text.c_str(), platform::WideFromUtf8(resources::kAboutCaption).c_str(),
                 MB_ICONINFORMATION | MB_OK);
     return true;
 }

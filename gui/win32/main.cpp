@@ -28,16 +28,16 @@ struct CProgramServices
 {
     CFixNodeAccess node;
     CTraceChannelOutput trace;
-    CComPagingServerFactory serverFactory{ReplaceExtension(GetProgramFilePath(), "cfg")};
-    CSystemLog systemLog;
-    CEventReporter events{systemLog, GetSystemTickCount};
+    CComPagingServerFactory serverFactory{ProfilePathForProgram(platform::GetProgramFilePath())};
+    platform::CSystemLog systemLog;
+    CEventReporter events{systemLog, platform::GetSystemTickCount};
 };
 
 class CProgramMainWindow : private CProgramServices, public CQuorvelDlg
 {
 public:
     explicit CProgramMainWindow(const CQuorvelApp &app)
-        : CQuorvelDlg(node, trace, serverFactory, GetProgramFilePath(), app.m_nStartDelay, app.m_bDebug)
+        : CQuorvelDlg(node, trace, serverFactory, platform::GetProgramFilePath(), app.m_nStartDelay, app.m_bDebug)
     {
         SetEventReporter(&events);
     }
@@ -60,7 +60,7 @@ int main(int argc, char **argv)
         ConnectToParentConsole();
         const std::optional<int> exitCode =
             AnswerInformationOption(arguments, InformationSystem::Windows, std::cout, std::cerr,
-                                    QUORVEL_VERSION, ReplaceExtension(GetProgramFilePath(), "cfg"));
+                                    QUORVEL_VERSION, ProfilePathForProgram(platform::GetProgramFilePath()));
         std::cout.flush();
         return exitCode.value_or(0);
     }

@@ -1,5 +1,6 @@
 #include "platform/DurableFile.h"
 
+#include "WholeWrite.h"
 #include "platform/PathParts.h"
 
 #include <atomic>
@@ -12,19 +13,7 @@ namespace platform {
 
 namespace {
 
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
+using posix::WriteAll;
 
 std::string DirectoryOf(const std::string &path)
 {

@@ -1,5 +1,6 @@
 #include "platform/FileContents.h"
 
+#include "WholeWrite.h"
 #include "platform/InPlaceRewrite.h"
 #include "platform/PathParts.h"
 
@@ -15,6 +16,8 @@
 namespace platform {
 
 namespace {
+
+using posix::WriteAll;
 
 class FileDescriptor
 {
@@ -39,20 +42,6 @@ public:
 private:
     int m_fd;
 };
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 // Where the rename must happen: through a symbolic link to the file it names.
 std::string ResolveTarget(const std::string &path)

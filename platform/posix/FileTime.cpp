@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+namespace platform {
+
 bool GetFileLastWriteTime(const std::string &path, std::int64_t &seconds)
 {
     struct stat info {};
@@ -27,3 +29,5 @@ bool ToLocalCalendarDate(std::int64_t seconds, CalendarDate &date)
     date.year = local.tm_year + 1900;
     return true;
 }
+
+} // namespace platform

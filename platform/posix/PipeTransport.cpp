@@ -13,6 +13,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace platform {
+
 namespace {
 
 const char kLocalServer[] = ".";
@@ -215,3 +217,5 @@ void ClosePipe(PipeHandle pipe)
     if (pipe != kNoPipe)
         close(pipe);
 }
+
+} // namespace platform

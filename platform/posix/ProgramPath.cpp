@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace platform {
+
 namespace {
 
 // The kernel marks the link of a program file that was replaced or removed
@@ -55,3 +57,5 @@ std::string GetProgramDirectory()
     // names.
     return platform::SplitPath(GetProgramFilePath()).directory;
 }
+
+} // namespace platform

@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+namespace platform {
+
 namespace {
 
 bool IsRegularFile(const std::string &path)
@@ -88,3 +90,5 @@ void FreeSharedLibrary(SharedLibraryHandle library)
     if (library != nullptr)
         ::dlclose(library);
 }
+
+} // namespace platform

@@ -2,6 +2,8 @@
 
 #include <syslog.h>
 
+namespace platform {
+
 namespace {
 
 int Priority(SystemLogLevel level)
@@ -37,3 +39,5 @@ bool CSystemLog::Write(SystemLogLevel level, unsigned, const std::string &text)
     syslog(Priority(level), "%s", text.c_str());
     return true;
 }
+
+} // namespace platform

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+namespace platform {
+
 std::uint32_t GetSystemTickCount()
 {
     // The boot-time clock keeps counting while the machine sleeps, as the
@@ -13,3 +15,5 @@ std::uint32_t GetSystemTickCount()
                              + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
     return static_cast<std::uint32_t>(ms);
 }
+
+} // namespace platform

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string_view>
 
+namespace platform {
+
 namespace {
 
 constexpr std::string_view kVersionSectionName = ".versioninfo";
@@ -254,3 +256,5 @@ bool QueryVersionValue(const std::vector<unsigned char> &block, const std::strin
     length = node->valueLength;
     return true;
 }
+
+} // namespace platform

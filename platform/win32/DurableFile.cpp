@@ -1,5 +1,7 @@
 #include "platform/DurableFile.h"
 
+#include "WholeWrite.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -8,23 +10,13 @@ namespace platform {
 
 namespace {
 
+using win32::WriteAll;
+
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE ToHandle(std::intptr_t value)
 {
     return reinterpret_cast<HANDLE>(value);
-}
-
-bool WriteAll(HANDLE file, std::string_view data)
-{
-    while (!data.empty()) {
-        const DWORD chunk = data.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(data.size());
-        DWORD written = 0;
-        if (!WriteFile(file, data.data(), chunk, &written, nullptr) || written == 0)
-            return false;
-        data.remove_prefix(written);
-    }
-    return true;
 }
 
 bool Exists(const std::string &path)

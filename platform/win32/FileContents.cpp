@@ -1,6 +1,7 @@
 #include "platform/FileContents.h"
 
 #include "SystemText.h"
+#include "WholeWrite.h"
 #include "platform/InPlaceRewrite.h"
 #include "platform/WideText.h"
 
@@ -11,6 +12,8 @@
 namespace platform {
 
 namespace {
+
+using win32::WriteAll;
 
 class FileHandle
 {
@@ -37,18 +40,6 @@ private:
 
 // Readers let a writer replace the file under them, as on Linux.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-bool WriteAll(HANDLE file, std::string_view data)
-{
-    while (!data.empty()) {
-        const DWORD chunk = data.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(data.size());
-        DWORD written = 0;
-        if (!WriteFile(file, data.data(), chunk, &written, nullptr) || written == 0)
-            return false;
-        data.remove_prefix(written);
-    }
-    return true;
-}
 
 std::atomic<unsigned> g_nTempCounter{0};
 

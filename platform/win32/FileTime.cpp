@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace platform {
+
 namespace {
 
 // 100-nanosecond steps between 1601-01-01 and 1970-01-01.
@@ -42,3 +44,5 @@ bool ToLocalCalendarDate(std::int64_t seconds, CalendarDate &date)
     date.year = local.wYear;
     return true;
 }
+
+} // namespace platform

@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+namespace platform {
+
 // On Windows a pipe is the system's named pipe of that name: the server keeps
 // message boundaries (message mode), and the "socket path" of a pipe is its
 // name itself, once it has passed the same checks as on Linux.
@@ -134,7 +136,8 @@ PipeHandle OpenPipe(const std::string &pipeName)
     if (pipe == INVALID_HANDLE_VALUE)
         return kNoPipe;
     CPipeName parts;
-    SplitPipeName(pipeName, parts);
+    // The name was checked above: GetPipeSocketPath gives a path for none other.
+    (void)SplitPipeName(pipeName, parts);
     // A remote server is the site's choice; a local pipe may have been
     // created by any user logged on to this machine.
     if (GetFileType(pipe) != FILE_TYPE_PIPE
@@ -212,3 +215,5 @@ void ClosePipe(PipeHandle pipe)
     if (pipe != kNoPipe)
         CloseHandle(pipe);
 }
+
+} // namespace platform

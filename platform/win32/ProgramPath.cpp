@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace platform {
+
 std::string GetProgramFilePath()
 {
     std::string buffer(MAX_PATH, '\0');
@@ -35,3 +37,5 @@ std::string GetProgramDirectory()
         return path.substr(0, 3);
     return path.substr(0, separator);
 }
+
+} // namespace platform

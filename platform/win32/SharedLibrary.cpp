@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace platform {
+
 namespace {
 
 // Takes the current directory out of the system's library search once for
@@ -127,3 +129,5 @@ void FreeSharedLibrary(SharedLibraryHandle library)
     if (library != nullptr)
         FreeLibrary(static_cast<HMODULE>(library));
 }
+
+} // namespace platform

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace platform {
+
 namespace {
 
 WORD EventType(SystemLogLevel level)
@@ -39,3 +41,5 @@ bool CSystemLog::Write(SystemLogLevel level, unsigned eventId, const std::string
                         strings, nullptr)
         != FALSE;
 }
+
+} // namespace platform

@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+namespace platform {
+
 std::uint32_t GetCallingThreadId()
 {
     return GetCurrentThreadId();
 }
+
+} // namespace platform

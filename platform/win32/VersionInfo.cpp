@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace platform {
+
 // The system's own version resources: the block is the one
 // GetFileVersionInfoA returns, and a query answers as VerQueryValueA does
 // (texts in the ANSI code page, their length in characters with the NUL).
@@ -46,3 +48,5 @@ bool QueryVersionValue(const std::vector<unsigned char> &block, const std::strin
     length = foundLength;
     return true;
 }
+
+} // namespace platform

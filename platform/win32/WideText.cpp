@@ -4,6 +4,8 @@
 
 #include <climits>
 
+namespace platform {
+
 namespace {
 
 std::wstring Widen(UINT codePage, const std::string &text)
@@ -59,3 +61,5 @@ std::string AnsiFromUtf8(const std::string &text)
 {
     return AnsiFromWide(WideFromUtf8(text));
 }
+
+} // namespace platform

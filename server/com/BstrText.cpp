@@ -4,7 +4,7 @@
 
 BSTR BstrFromAnsi(const std::string &text)
 {
-    const std::wstring wide = WideFromAnsi(text);
+    const std::wstring wide = platform::WideFromAnsi(text);
     return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
 
@@ -12,5 +12,5 @@ std::string AnsiFromBstr(BSTR text)
 {
     if (text == nullptr)
         return {};
-    return AnsiFromWide(std::wstring(text, SysStringLen(text)));
+    return platform::AnsiFromWide(std::wstring(text, SysStringLen(text)));
 }

@@ -84,7 +84,7 @@ CComPagingServer::CComPagingServer(INorvicasterServer *server, const IID &eventI
                                    const ComServerTimeouts &timeouts)
     : m_pServer(server, [](INorvicasterServer *object) { object->Release(); })
     , m_eventIid(eventIid)
-    , m_timeouts(timeouts)
+    , m_waits(timeouts)
 {
 }
 
@@ -94,11 +94,7 @@ CComPagingServer::~CComPagingServer()
         Unadvise(m_sinks.begin()->first);
     // A sink still inside one of its calls is left to the process's end:
     // the call returns into it.
-    for (SinkPtr &sink : m_retired) {
-        if (sink->IsDispatching())
-            (void)sink.release();
-    }
-    m_retired.clear();
+    m_retired.Release([](SinkPtr sink) { (void)sink.release(); });
     // Letting go is a call to the server too; it is made, like the others,
     // in the apartment the server was obtained in, and also while a call
     // given up still hangs (that call holds the server as well and lets go
@@ -111,7 +107,7 @@ CComPagingServer::~CComPagingServer()
         (void)new ServerPtr(std::move(*box));
         return;
     }
-    release->Wait(WaitLimit());
+    release->Wait(m_waits.NextWaitMs());
 }
 
 bool CComPagingServer::IsServerGoneBeforeTheCall(HRESULT hr)
@@ -130,7 +126,7 @@ bool CComPagingServer::IsServerGoneBeforeTheCall(HRESULT hr)
 
 std::string CComPagingServer::Command(const std::string &text)
 {
-    PurgeRetiredSinks();
+    m_retired.Purge();
     std::shared_ptr<OLECHAR> command(BstrFromAnsi(text), SysFreeString);
     if (command == nullptr)
         throw CComError(E_OUTOFMEMORY, "Command: no memory for the text");
@@ -159,7 +155,7 @@ std::string CComPagingServer::Command(const std::string &text)
 
 HRESULT CComPagingServer::Advise(IServerEvents *sink, std::uint32_t *cookie)
 {
-    PurgeRetiredSinks();
+    m_retired.Purge();
     if (sink == nullptr || cookie == nullptr)
         return E_POINTER;
     SinkPtr object(new CComEventSink(sink, m_eventIid));
@@ -218,7 +214,7 @@ HRESULT CComPagingServer::Advise(IServerEvents *sink, std::uint32_t *cookie)
 
 HRESULT CComPagingServer::Unadvise(std::uint32_t cookie)
 {
-    PurgeRetiredSinks();
+    m_retired.Purge();
     auto found = m_sinks.find(cookie);
     if (found == m_sinks.end())
         return CONNECT_E_NOCONNECTION;
@@ -237,7 +233,7 @@ HRESULT CComPagingServer::Unadvise(std::uint32_t cookie)
     if (SUCCEEDED(hr))
         hr = *outcome;
     Retire(std::move(sink));
-    PurgeRetiredSinks();
+    m_retired.Purge();
     return hr;
 }
 
@@ -255,19 +251,14 @@ HRESULT CComPagingServer::CallWithinLimit(std::function<void()> work,
         CComBoundedCall::Start(std::move(work), std::move(whenAbandoned));
     if (call == nullptr)
         return E_OUTOFMEMORY;
-    const HRESULT hr = call->Wait(WaitLimit());
+    const HRESULT hr = call->Wait(m_waits.NextWaitMs());
     if (hr == RPC_E_CALL_CANCELED) {
-        m_bUnresponsive = true;
+        m_waits.NoteRanOut();
         m_pHungCall = std::move(call);
     } else {
-        m_bUnresponsive = false;
+        m_waits.NoteAnswered();
     }
     return hr;
-}
-
-DWORD CComPagingServer::WaitLimit() const
-{
-    return m_bUnresponsive ? m_timeouts.unresponsiveMs : m_timeouts.commandMs;
 }
 
 void CComPagingServer::Retire(SinkPtr sink)
@@ -275,10 +266,5 @@ void CComPagingServer::Retire(SinkPtr sink)
     sink->Revoke();
     // Whatever the server still holds of the sink now reaches nothing.
     CoDisconnectObject(static_cast<IDispatch *>(sink.get()), 0);
-    m_retired.push_back(std::move(sink));
-}
-
-void CComPagingServer::PurgeRetiredSinks()
-{
-    std::erase_if(m_retired, [](const SinkPtr &sink) { return !sink->IsDispatching(); });
+    m_retired.Add(std::move(sink));
 }

@@ -7,6 +7,7 @@
 #include "server/PagingServer.h"
 #include "server/com/ComBoundedCall.h"
 #include "server/com/ComEventSink.h"
+#include "server/RetiredSinks.h"
 #include "server/com/ComTimeouts.h"
 
 #include <windows.h>
@@ -53,6 +54,9 @@ public:
     // Revokes the connection and cuts its sink object off, also when the
     // server has gone (the status then says so).
     HRESULT Unadvise(std::uint32_t cookie) override;
+    // The BSTR holds the text's characters in the ANSI code page, which the
+    // server gives back as they were: the text comes back unchanged.
+    std::string ReturnedText(const std::string &sent) const override { return sent; }
 
     // True for the statuses that say a call never reached the server
     // because it had gone: what was asked of it did not happen.
@@ -68,20 +72,15 @@ private:
     // out of time or the server still hangs in an earlier call (work then
     // never runs); E_OUTOFMEMORY when no thread could be started.
     HRESULT CallWithinLimit(std::function<void()> work, std::function<void()> whenAbandoned = {});
-    // The longest wait for the server now: short once it has let a call run out.
-    DWORD WaitLimit() const;
     // Cuts the sink off from its remote callers and frees it once no call
     // runs inside it.
     void Retire(SinkPtr sink);
-    void PurgeRetiredSinks();
 
     ServerPtr m_pServer;
     IID m_eventIid;
-    ComServerTimeouts m_timeouts;
-    // A call ran out of time and none has been answered in time since.
-    bool m_bUnresponsive = false;
+    CServerWaitPolicy m_waits;
     // The last call given up, while it may still be inside the server.
     std::shared_ptr<CComBoundedCall> m_pHungCall;
     std::map<std::uint32_t, SinkPtr> m_sinks;
-    std::vector<SinkPtr> m_retired;
+    CRetiredSinks<SinkPtr> m_retired;
 };

@@ -15,14 +15,14 @@ constexpr IID kEventsIid = {0xf1443205, 0x1d74, 0x4772, {0x9a, 0xd8, 0x3e, 0x80,
 
 bool ParseIid(const std::string &text, IID &iid)
 {
-    std::wstring wide = WideFromAnsi(text);
+    std::wstring wide = platform::WideFromAnsi(text);
     return SUCCEEDED(IIDFromString(wide.data(), &iid));
 }
 
 // A class is named by its identifier or by its ProgID.
 bool ParseClsid(const std::string &text, CLSID &clsid)
 {
-    std::wstring wide = WideFromAnsi(text);
+    std::wstring wide = platform::WideFromAnsi(text);
     return SUCCEEDED(CLSIDFromString(wide.data(), &clsid));
 }
 

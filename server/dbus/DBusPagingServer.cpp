@@ -37,7 +37,7 @@ std::string Describe(const QString &method, const QDBusMessage &reply)
 
 CDBusPagingServer::CDBusPagingServer(const QDBusConnection &connection, const QString &owner,
                                      const DBusServerTimeouts &timeouts)
-    : m_connection(connection), m_strOwner(owner), m_timeouts(timeouts)
+    : m_connection(connection), m_strOwner(owner), m_timeouts(timeouts), m_waits(timeouts)
 {
 }
 
@@ -46,29 +46,31 @@ CDBusPagingServer::~CDBusPagingServer()
     for (auto &entry : m_sinks)
         TakeOffBus(entry.second.strPath, std::move(entry.second.pObject));
     m_sinks.clear();
-    for (auto &sink : m_retired) {
-        // A call still running inside the sink returns into it: let the event
-        // loop delete it afterwards.
-        if (sink->IsDispatching())
-            sink.release()->deleteLater();
-    }
-    m_retired.clear();
+    // A call still running inside the sink returns into it: let the event
+    // loop delete it afterwards.
+    m_retired.Release([](std::unique_ptr<CDBusEventSink> sink) { sink.release()->deleteLater(); });
 }
 
 std::string CDBusPagingServer::Command(const std::string &text)
 {
-    PurgeRetiredSinks();
+    m_retired.Purge();
     // The reply is not used: it is dropped here, without a copy of it, so a
     // huge one costs memory only for as long as the bus library holds it.
-    const bool answered = CallAndNoteAnswer(QStringLiteral("Command"), {QString::fromStdString(ToValidUtf8(text))});
+    const bool answered =
+        CallAndNoteAnswer(QStringLiteral("Command"), {QString::fromStdString(ReturnedText(text))});
     if (!answered)
         throw CComError(m_lastError.hr, m_lastError.description);
     return {};
 }
 
+std::string CDBusPagingServer::ReturnedText(const std::string &sent) const
+{
+    return ToValidUtf8(sent);
+}
+
 HRESULT CDBusPagingServer::Advise(IServerEvents *sink, std::uint32_t *cookie)
 {
-    PurgeRetiredSinks();
+    m_retired.Purge();
     if (sink == nullptr || cookie == nullptr)
         return E_POINTER;
     // The sink answers only the server that owns the name now; if that is
@@ -83,7 +85,7 @@ HRESULT CDBusPagingServer::Advise(IServerEvents *sink, std::uint32_t *cookie)
 
     const QDBusMessage reply =
         CallServer(QStringLiteral("Advise"), {QVariant::fromValue(QDBusObjectPath(path))},
-                   m_timeouts.commandMs);
+                   static_cast<int>(m_timeouts.commandMs));
     const bool answered = reply.type() == QDBusMessage::ReplyMessage
         && reply.arguments().size() == 1
         && reply.arguments().constFirst().metaType() == QMetaType::fromType<uint>();
@@ -107,7 +109,7 @@ HRESULT CDBusPagingServer::Advise(IServerEvents *sink, std::uint32_t *cookie)
 
 HRESULT CDBusPagingServer::Unadvise(std::uint32_t cookie)
 {
-    PurgeRetiredSinks();
+    m_retired.Purge();
     auto found = m_sinks.find(cookie);
     if (found == m_sinks.end())
         return CONNECT_E_NOCONNECTION;
@@ -116,7 +118,7 @@ HRESULT CDBusPagingServer::Unadvise(std::uint32_t cookie)
 
     // A server that has let a command time out gets the short wait here too.
     const bool answered = CallAndNoteAnswer(QStringLiteral("Unadvise"), {QVariant::fromValue(cookie)});
-    PurgeRetiredSinks();
+    m_retired.Purge();
     return answered ? S_OK : m_lastError.hr;
 }
 
@@ -124,14 +126,14 @@ bool CDBusPagingServer::CallAndNoteAnswer(const QString &method, const QVariantL
 {
     // The reply is dropped unread when this returns.
     const QDBusMessage reply =
-        CallServer(method, arguments, m_bUnresponsive ? m_timeouts.unresponsiveMs : m_timeouts.commandMs);
+        CallServer(method, arguments, static_cast<int>(m_waits.NextWaitMs()));
     if (reply.type() == QDBusMessage::ReplyMessage) {
-        m_bUnresponsive = false;
+        m_waits.NoteAnswered();
         return true;
     }
     if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
         || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
-        m_bUnresponsive = true;
+        m_waits.NoteRanOut();
     m_lastError = {ErrorToHResult(reply), Describe(method, reply)};
     return false;
 }
@@ -206,12 +208,5 @@ void CDBusPagingServer::TakeOffBus(const QString &path, std::unique_ptr<CDBusEve
     sink->Revoke();
     // The sink may be inside one of its own calls (the window revokes from its
     // event handler); it is deleted once that call has returned.
-    m_retired.push_back(std::move(sink));
-}
-
-void CDBusPagingServer::PurgeRetiredSinks()
-{
-    std::erase_if(m_retired, [](const std::unique_ptr<CDBusEventSink> &sink) {
-        return !sink->IsDispatching();
-    });
+    m_retired.Add(std::move(sink));
 }

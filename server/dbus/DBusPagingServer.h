@@ -4,6 +4,7 @@
 // stays gone (as a released COM server would) rather than being swapped for
 // another one behind the program's back.
 #include "server/PagingServer.h"
+#include "server/RetiredSinks.h"
 #include "server/dbus/DBusTimeouts.h"
 
 #include <QDBusConnection>
@@ -37,6 +38,9 @@ public:
     HRESULT Advise(IServerEvents *sink, std::uint32_t *cookie) override;
     // Takes the sink object off the bus first, then tells the server.
     HRESULT Unadvise(std::uint32_t cookie) override;
+    // The bus carries UTF-8: bytes of the text that are not valid UTF-8 went
+    // out, and come back, as the Windows-1252 characters they stand for.
+    std::string ReturnedText(const std::string &sent) const override;
 
     // The server's unique bus name.
     const QString &Owner() const { return m_strOwner; }
@@ -64,16 +68,14 @@ private:
     bool OwnsServiceName();
     // Unregisters the sink object, revokes it and keeps it until no call runs in it.
     void TakeOffBus(const QString &path, std::unique_ptr<CDBusEventSink> sink);
-    void PurgeRetiredSinks();
 
     QDBusConnection m_connection;
     QString m_strOwner;
     DBusServerTimeouts m_timeouts;
-    // A command timed out and none has been answered in time since.
-    bool m_bUnresponsive = false;
+    CServerWaitPolicy m_waits;
     CallError m_lastError;
     unsigned m_nNextSinkNumber = 1;
     std::map<std::uint32_t, Sink> m_sinks;
     // Sinks taken off the bus, kept until no call of theirs is still running.
-    std::vector<std::unique_ptr<CDBusEventSink>> m_retired;
+    CRetiredSinks<std::unique_ptr<CDBusEventSink>> m_retired;
 };

@@ -236,7 +236,7 @@ int main(int argc, char **argv)
     const TraceViewerOptions options = ParseOptions(argc, argv);
     std::string path = options.endpoint;
     if (path.empty()) {
-        path = GetPipeSocketPath("\\\\" + options.server + "\\pipe\\" + kPipeName);
+        path = platform::GetPipeSocketPath("\\\\" + options.server + "\\pipe\\" + kPipeName);
         if (path.empty())
             UsageError("invalid server name \"" + options.server + "\"");
     }

@@ -19,15 +19,15 @@ using ::testing::StartsWith;
 
 namespace {
 
-class RecordingSystemLog : public ISystemLog
+class RecordingSystemLog : public platform::ISystemLog
 {
 public:
-    bool Write(SystemLogLevel level, unsigned, const std::string &text) override
+    bool Write(platform::SystemLogLevel level, unsigned, const std::string &text) override
     {
         entries.push_back({level, text});
         return false; // as with a log that cannot be written: nothing changes
     }
-    std::vector<std::pair<SystemLogLevel, std::string>> entries;
+    std::vector<std::pair<platform::SystemLogLevel, std::string>> entries;
     std::vector<std::string> Texts() const
     {
         std::vector<std::string> texts;
@@ -62,7 +62,7 @@ TEST_F(EventLogTest, NodeNotFoundIsAWarningWithTheReason)
     Open();
     host.Advance(100);
     ASSERT_EQ(log.entries.size(), 2u);
-    EXPECT_EQ(log.entries[1].first, SystemLogLevel::Warning);
+    EXPECT_EQ(log.entries[1].first, platform::SystemLogLevel::Warning);
     EXPECT_EQ(log.entries[1].second, "SCADA node not found: EDA.DLL has the wrong bitness");
 }
 
@@ -77,7 +77,7 @@ TEST_F(EventLogTest, ADamagedJournalSetAsideIsAWarningWithItsPath)
     ASSERT_THAT(log.Texts(), Contains(StartsWith("Alarm journal damaged and set aside: ")));
     for (const auto &entry : log.entries) {
         if (entry.second.rfind("Alarm journal", 0) == 0) {
-            EXPECT_EQ(entry.first, SystemLogLevel::Warning);
+            EXPECT_EQ(entry.first, platform::SystemLogLevel::Warning);
             EXPECT_THAT(entry.second, HasSubstr("set aside as " + journal + ".damaged"));
         }
     }
@@ -110,9 +110,9 @@ TEST_F(EventLogTest, AnUnreachableServerAndTheCommandsItMissedAreWritten)
     host.Advance(1000);
     ASSERT_GE(log.entries.size(), 3u);
     EXPECT_THAT(log.entries[1].second, StartsWith("Paging server not found"));
-    EXPECT_EQ(log.entries[1].first, SystemLogLevel::Warning);
+    EXPECT_EQ(log.entries[1].first, platform::SystemLogLevel::Warning);
     const auto &missed = log.entries.back();
-    EXPECT_EQ(missed.first, SystemLogLevel::Error);
+    EXPECT_EQ(missed.first, platform::SystemLogLevel::Error);
     EXPECT_THAT(missed.second,
                 AllOf(StartsWith("Command not handed over to the paging server: "),
                       HasSubstr("SCADA1|P3"), HasSubstr("[send2(")));

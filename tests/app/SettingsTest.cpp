@@ -285,6 +285,25 @@ TEST_F(SettingsTest, HeldLockHoldsUpOneChangeOnceOnly)
     EXPECT_EQ(ProfileEntries(), Group({{"Messages/AddNode", "1"}}));
 }
 
+// A profile that cannot be written (here a directory stands in its place)
+// loses the change: the status line and the trace say so, for a change of
+// the group and for a text written alone.
+TEST_F(SettingsTest, ChangeThatCannotBeStoredIsReported)
+{
+    Open();
+    std::filesystem::create_directory(ProfilePath());
+
+    host.Click(IDC_ADD_NODE);
+    EXPECT_EQ(host.GetControlText(IDC_STATUS), "Einstellungen nicht gespeichert: " + ProfilePath());
+    EXPECT_THAT(trace.Printed(), ::testing::Contains("PROFILE: settings not stored in " + ProfilePath() + "\n"));
+
+    trace.events.clear();
+    host.SetControlText(IDC_STATUS, "");
+    host.Type(IDC_TXT_COMMING, "Kommt");
+    EXPECT_EQ(host.GetControlText(IDC_STATUS), "Einstellungen nicht gespeichert: " + ProfilePath());
+    EXPECT_THAT(trace.Printed(), ::testing::Contains("PROFILE: settings not stored in " + ProfilePath() + "\n"));
+}
+
 TEST_F(SettingsTest, ComingTextIsTrimmedInTheMemberOnly)
 {
     Open();

@@ -5,6 +5,7 @@
 #include "tests/support/FakeNodeAccess.h"
 #include "tests/support/FakeTraceOutput.h"
 #include "tests/support/NamedRows.h"
+#include "util/ValidUtf8.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -341,16 +342,18 @@ TEST_F(AcknowledgementTest, OverlongEventIsNotMatchedAndTraced)
     EXPECT_THAT(forwarder.m_OpenCallIds, IsEmpty());
 }
 
-// Call ids go to the server as UTF-8: bytes that are not valid UTF-8 are read
-// as Windows-1252. The server echoes what it received; the node must get the
-// bytes the call went out with.
+// A link may change a call id on its way to the server, as the bus does
+// (UTF-8: bytes that are not valid UTF-8 are read as Windows-1252). The server
+// echoes what it received; the node must get the bytes the call went out
+// with. A link that changes nothing (COM) gets the call id as it came.
 struct BusCallIdCase
 {
     const char *name;
     std::vector<std::string> openCalls;
-    std::string reported;                       // as it comes back from the bus
+    std::string reported;                       // as it comes back from the server
     std::vector<std::string> acknowledgements;  // node calls made
     std::vector<std::string> remaining;
+    bool unchangedByTheLink = false;            // COM; else the bus's UTF-8
 };
 
 class BusCallIdTest : public AcknowledgementTest, public ::testing::WithParamInterface<BusCallIdCase> {};
@@ -358,6 +361,8 @@ class BusCallIdTest : public AcknowledgementTest, public ::testing::WithParamInt
 TEST_P(BusCallIdTest, NodeGetsTheBytesTheCallWentOutWith)
 {
     const BusCallIdCase &c = GetParam();
+    if (!c.unchangedByTheLink)
+        forwarder.returnedText = [](const std::string &sent) { return ToValidUtf8(sent); };
     forwarder.m_OpenCallIds = c.openCalls;
     node.databaseStatus = 1102;  // a write to a name the fake does not list fails
     node.knownTagsOnly = true;
@@ -382,6 +387,11 @@ const BusCallIdCase kBusCallIdCases[] = {
     {"UnknownCallTriesBothForms", {}, "S|T\xC3\x84\xE2\x82\xAC", {"Ack S T\xC3\x84\xE2\x82\xAC", "Ack S T\xC4\x80"}, {}},
     {"UnknownCallHeldAsReceived", {"S|A"}, "S|T\xC3\x84", {"Ack S T\xC3\x84"}, {"S|A"}},
     {"NoWindows1252Form", {}, "S|\xE4\xB8\xAD", {"Ack S \xE4\xB8\xAD"}, {}},
+    // A link that sends the bytes as they are: the reported call id is the
+    // one that went out, and no other form is tried.
+    {"UnchangedLinkMapsNoEntry", {"S|T\xC4"}, "S|T\xC3\x84", {"Ack S T\xC3\x84"}, {"S|T\xC4"}, true},
+    {"UnchangedLinkTriesNoOtherForm", {"S|T\xC4"}, "S|T\xC3\x84\xE2\x82\xAC", {"Ack S T\xC3\x84\xE2\x82\xAC"},
+     {"S|T\xC4"}, true},
 };
 // clang-format on
 

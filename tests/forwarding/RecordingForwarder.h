@@ -20,6 +20,13 @@ public:
         return true;
     }
 
+    // As it was sent, unless returnedText says how the link changes it.
+    std::string ReturnedServerText(const std::string &sent) const override
+    {
+        return returnedText ? returnedText(sent) : sent;
+    }
+
     std::vector<std::string> commands;
     std::function<void(const std::string &)> duringSend;
+    std::function<std::string(const std::string &)> returnedText;
 };

@@ -10,6 +10,12 @@
 #include <cstdint>
 #include <string>
 
+using platform::DescribeForeignPeImage;
+using platform::GetProgramFilePath;
+using platform::OwnPeImageKind;
+using platform::PeImageKind;
+using platform::ReadPeImageKind;
+
 namespace {
 
 using named_rows::PrintTo;

@@ -17,7 +17,7 @@ constexpr char kSeparator = '/';
 
 TEST(ProgramPathTest, NamesThisProgram)
 {
-    const std::string path = GetProgramFilePath();
+    const std::string path = platform::GetProgramFilePath();
     ASSERT_FALSE(path.empty());
     EXPECT_TRUE(std::filesystem::path(path).is_absolute());
     EXPECT_TRUE(std::filesystem::is_regular_file(path));
@@ -26,10 +26,10 @@ TEST(ProgramPathTest, NamesThisProgram)
 
 TEST(ProgramPathTest, DirectoryHoldsTheProgram)
 {
-    const std::string directory = GetProgramDirectory();
+    const std::string directory = platform::GetProgramDirectory();
     ASSERT_FALSE(directory.empty());
     EXPECT_NE(directory.back(), kSeparator);
-    EXPECT_EQ(directory + kSeparator + kProgramName, GetProgramFilePath());
+    EXPECT_EQ(directory + kSeparator + kProgramName, platform::GetProgramFilePath());
 }
 
 } // namespace

@@ -37,11 +37,11 @@ constexpr int kFailed = 1;
     if (sock < 0 || bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
         _exit(kFailed);
     {
-        CSystemLog log;
-        log.Write(SystemLogLevel::Information, 1, "Quorvel started");
-        log.Write(SystemLogLevel::Warning, 5, "Paging server not found: 0x80040154");
+        platform::CSystemLog log;
+        log.Write(platform::SystemLogLevel::Information, 1, "Quorvel started");
+        log.Write(platform::SystemLogLevel::Warning, 5, "Paging server not found: 0x80040154");
         log.Write(
-            SystemLogLevel::Error, 8,
+            platform::SystemLogLevel::Error, 8,
             "Command not handed over: [send2(\"T\",\"Pump 3\",\"\",0,\"Quorvel\",\"N|P3\",)]");
     }
     for (int received = 0; received < 3; ++received) {
@@ -107,8 +107,8 @@ TEST(SystemLogTest, EntriesReachTheLogSocketWithIdentAndPriority)
 TEST(SystemLogTest, WritingWithoutALogDaemonGoesOn)
 {
     // Here /dev/log may be missing; the entry is dropped and nothing fails.
-    CSystemLog log;
-    log.Write(SystemLogLevel::Error, 8, "no log daemon to take this");
+    platform::CSystemLog log;
+    log.Write(platform::SystemLogLevel::Error, 8, "no log daemon to take this");
     SUCCEED();
 }
 

@@ -27,6 +27,7 @@ public:
         unadvised.push_back(cookie);
         return S_OK;
     }
+    std::string ReturnedText(const std::string &sent) const override { return sent; }
 
     HRESULT adviseResult = S_OK;
     IServerEvents *advised = nullptr;

@@ -263,9 +263,9 @@ TEST_F(ProfileTest, GatheredWritesReachTheFileTogether)
 TEST_F(ProfileTest, GatheredWriteThatCannotBeStoredLeavesTheOthers)
 {
     m_profile.BeginWrites();
-    CSection(m_profile, "Messages").WriteInt("AddNode", 1);
-    CSection(m_profile, "Messages").WriteInt("Bad=Key", 1);
-    CSection(m_profile, "Signing").WriteInt("SignFixToNorv", 0);
+    EXPECT_TRUE(CSection(m_profile, "Messages").WriteInt("AddNode", 1));  // gathered
+    EXPECT_TRUE(CSection(m_profile, "Messages").WriteInt("Bad=Key", 1));  // gathered
+    EXPECT_TRUE(CSection(m_profile, "Signing").WriteInt("SignFixToNorv", 0));  // gathered
     EXPECT_FALSE(m_profile.EndWrites());
     EXPECT_EQ(TempDirectory::ReadFile(m_path),
               "[Messages]\r\nAddNode=1\r\n[Signing]\r\nSignFixToNorv=0\r\n");
@@ -276,14 +276,14 @@ TEST_F(ProfileTest, GatheredWritesAreStoredWhenTheProfileGoes)
     {
         CProfile profile(m_path);
         profile.BeginWrites();
-        CSection(profile, "Messages").WriteInt("AddTag", 1);
+        EXPECT_TRUE(CSection(profile, "Messages").WriteInt("AddTag", 1));  // gathered
     }
     EXPECT_EQ(StoredLine("AddTag"), "AddTag=1");
 }
 
 TEST(DefaultProfileTest, BesideTheProgramFile)
 {
-    const std::string program = GetProgramFilePath();
+    const std::string program = platform::GetProgramFilePath();
     ASSERT_FALSE(program.empty());
     // "quorvel" gives "quorvel.cfg", "quorvel.exe" gives "quorvel.cfg".
     EXPECT_EQ(CProfile().GetPath(), std::filesystem::path(program).replace_extension(".cfg").string());

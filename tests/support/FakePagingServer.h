@@ -30,6 +30,12 @@ public:
     // Cookies count up from 42, one per sink.
     HRESULT Advise(IServerEvents *sink, std::uint32_t *cookie) override;
     HRESULT Unadvise(std::uint32_t cookie) override;
+    // As it was sent, unless returnedText says otherwise (a link that changes
+    // texts on their way, as the bus does).
+    std::string ReturnedText(const std::string &sent) const override
+    {
+        return returnedText ? returnedText(sent) : sent;
+    }
 
     // Fires an event at every advised sink, as the server does; the answer
     // of the last one, -1 when no sink is advised.
@@ -43,6 +49,7 @@ public:
     HRESULT adviseResult = S_OK;
     std::function<void(const std::string &)> onCommand;
     std::function<void()> onAdvise;
+    std::function<std::string(const std::string &)> returnedText;
 
 private:
     std::vector<std::string> &m_log;

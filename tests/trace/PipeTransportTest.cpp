@@ -15,6 +15,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+using platform::ClosePipe;
+using platform::DiscardPipeInput;
+using platform::GetPipeDirectory;
+using platform::GetPipeSocketPath;
+using platform::OpenPipe;
+using platform::PipeHandle;
+using platform::PipeRead;
+using platform::ReadPipe;
+using platform::WritePipe;
+using platform::kNoPipe;
+
 namespace {
 
 // --- where a pipe name leads -----------------------------------------------

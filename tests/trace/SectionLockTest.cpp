@@ -11,7 +11,7 @@ TEST(SectionLockTest, HoldsFromConstructionUntilUnlock)
     CCriticalSection section;
     CSectionLock lock(&section, true);
     EXPECT_TRUE(lock.IsLocked());
-    EXPECT_EQ(section.GetOwningThread(), GetCallingThreadId());
+    EXPECT_EQ(section.GetOwningThread(), platform::GetCallingThreadId());
     EXPECT_EQ(section.GetRecursionCount(), 1);
 
     EXPECT_TRUE(lock.Unlock());
@@ -27,7 +27,7 @@ TEST(SectionLockTest, WithoutTheFlagItWaitsForLock)
     EXPECT_FALSE(lock.IsLocked());
     EXPECT_EQ(section.GetOwningThread(), 0u);
     EXPECT_TRUE(lock.Lock());
-    EXPECT_EQ(section.GetOwningThread(), GetCallingThreadId());
+    EXPECT_EQ(section.GetOwningThread(), platform::GetCallingThreadId());
 }
 
 TEST(SectionLockTest, LockingAgainDoesNotEnterTwice)
@@ -59,7 +59,7 @@ TEST(SectionLockTest, NestedLocksOnOneThreadLeaveOneLevelEach)
         CSectionLock inner(&section, true);
         EXPECT_EQ(section.GetRecursionCount(), 2);
     }
-    EXPECT_EQ(section.GetOwningThread(), GetCallingThreadId());
+    EXPECT_EQ(section.GetOwningThread(), platform::GetCallingThreadId());
     EXPECT_EQ(section.GetRecursionCount(), 1);
     EXPECT_TRUE(outer.Unlock());
     EXPECT_EQ(section.GetOwningThread(), 0u);
@@ -75,7 +75,7 @@ TEST(SectionLockTest, AnotherThreadCannotReleaseIt)
         section.Unlock();
     }).join();
     EXPECT_FALSE(released);
-    EXPECT_EQ(section.GetOwningThread(), GetCallingThreadId());
+    EXPECT_EQ(section.GetOwningThread(), platform::GetCallingThreadId());
     EXPECT_EQ(section.GetRecursionCount(), 1);
     EXPECT_TRUE(lock.Unlock());
 }

@@ -10,6 +10,8 @@
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using platform::ISystemLog;
+using platform::SystemLogLevel;
 
 namespace {
 

@@ -137,6 +137,13 @@ const PathCase kReplaceCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplaceExtensionTest, ::testing::ValuesIn(kReplaceCases), RowName);
 
+// The one rule for where the profile lives, on both systems.
+TEST(ProfilePathForProgramTest, IsTheProgramFileWithTheExtensionCfg)
+{
+    EXPECT_EQ(ProfilePathForProgram("C:\\Q\\quorvel.exe"), "C:\\Q\\quorvel.cfg");
+    EXPECT_EQ(ProfilePathForProgram("/opt/q/quorvel"), "/opt/q/quorvel.cfg");
+}
+
 } // namespace
 
 #ifdef _WIN32

@@ -16,6 +16,17 @@
 #include <thread>
 #include <vector>
 
+using platform::ClosePipe;
+using platform::DiscardPipeInput;
+using platform::OpenPipe;
+using platform::PipeHandle;
+using platform::PipeRead;
+using platform::ReadPipe;
+using platform::WritePipe;
+using platform::kNoPipe;
+using platform::kPipeMostDroppedBytes;
+using platform::kPipeReadTimeoutMs;
+
 namespace {
 
 // One pipe instance that takes one client, records its messages and answers

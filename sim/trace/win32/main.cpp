@@ -238,7 +238,7 @@ void Reply(HANDLE pipe, const std::string &reply)
     const BOOL started =
         WriteFile(pipe, reply.data(), static_cast<DWORD>(reply.size()), nullptr, &overlapped);
     // A client that does not read its replies must not hold the viewer.
-    Finish(pipe, overlapped, started, kPipeWriteTimeoutMs, done, moreData);
+    Finish(pipe, overlapped, started, platform::kPipeWriteTimeoutMs, done, moreData);
     CloseHandle(overlapped.hEvent);
 }
 
@@ -390,7 +390,7 @@ int main(int argc, char **argv)
         UsageError("invalid server name \"" + options.server
                    + "\": a pipe server listens on this machine only (\".\")");
     const std::string pipeName = options.endpoint.empty() ? kDefaultPipe : options.endpoint;
-    if (GetPipeSocketPath(pipeName).empty() || pipeName.rfind("\\\\.\\", 0) != 0)
+    if (platform::GetPipeSocketPath(pipeName).empty() || pipeName.rfind("\\\\.\\", 0) != 0)
         UsageError("invalid pipe name \"" + pipeName + "\"");
 
     g_stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);

@@ -35,7 +35,7 @@ std::wstring TextOf(HWND window)
 std::wstring ExpectedText(const CDialogItem &item)
 {
     std::wstring text;
-    for (wchar_t c : WideFromUtf8(item.text)) {
+    for (wchar_t c : platform::WideFromUtf8(item.text)) {
         if (c == L'\n')
             text += L'\r';
         text += c;
@@ -148,7 +148,7 @@ TEST_P(TemplateLayout, EveryOneLineLabelShowsItsWholeText)
         if (item.kind != ControlKind::Label || item.text.find('\n') != std::string::npos)
             continue;
         SCOPED_TRACE(item.text);
-        std::wstring text = WideFromUtf8(item.text);
+        std::wstring text = platform::WideFromUtf8(item.text);
         RECT needed{};
         DrawTextW(dc, text.data(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_SINGLELINE);
         const RECT actual = ClientRectOf(dialog, children[i]);
@@ -222,7 +222,7 @@ TEST_P(TemplateLayout, TheWindowHasTheTemplatesFrameTitleAndSize)
               (dialogTemplate->style & resources::kAppWindow) != 0);
     // Not visible when made: start-up decides.
     EXPECT_FALSE(IsWindowVisible(dialog));
-    EXPECT_EQ(TextOf(dialog), WideFromUtf8(dialogTemplate->title));
+    EXPECT_EQ(TextOf(dialog), platform::WideFromUtf8(dialogTemplate->title));
     RECT client{};
     GetClientRect(dialog, &client);
     const RECT expected = ToDialog(dialog, 0, 0, dialogTemplate->cx, dialogTemplate->cy);

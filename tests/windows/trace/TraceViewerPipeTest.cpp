@@ -196,19 +196,19 @@ TEST_F(TraceViewerPipeTest, NotesMessagesThatAreNotAsTheyShouldBeAndGoesOn)
 {
     const std::string pipe = "\\\\.\\pipe\\quorvel-trace-test-" + std::to_string(GetCurrentProcessId());
     StartViewer({"--pipe", pipe});
-    const PipeHandle client = OpenPipe(pipe);
-    ASSERT_NE(client, kNoPipe);
+    const platform::PipeHandle client = platform::OpenPipe(pipe);
+    ASSERT_NE(client, platform::kNoPipe);
     std::size_t written = 0;
     const std::string tooLong = '\x04' + std::string(70000, 'x') + '\0';
-    ASSERT_TRUE(WritePipe(client, tooLong.data(), tooLong.size(), written));
-    ASSERT_TRUE(WritePipe(client, "\x07zz", 3, written));
+    ASSERT_TRUE(platform::WritePipe(client, tooLong.data(), tooLong.size(), written));
+    ASSERT_TRUE(platform::WritePipe(client, "\x07zz", 3, written));
     const std::string line("\x04" "fine\n", 7);
-    ASSERT_TRUE(WritePipe(client, line.data(), line.size(), written));
+    ASSERT_TRUE(platform::WritePipe(client, line.data(), line.size(), written));
 
     EXPECT_TRUE(WaitForLine(OwnLine("message of type 0x04 too long, ignored"))) << Log();
     EXPECT_TRUE(WaitForLine(OwnLine("unknown message type 0x07 \\(3 bytes\\) ignored"))) << Log();
     EXPECT_TRUE(WaitForLine(OwnLine("fine"))) << Log();
-    ClosePipe(client);
+    platform::ClosePipe(client);
 }
 
 TEST_F(TraceViewerPipeTest, RefusesToStartBesideARunningViewer)

@@ -10,8 +10,8 @@
 // Usage: soak_window [CSV file]
 #include "app/QuorvelDlg.h"
 #include "bench/e2e/BenchSupport.h"
-#include "gui/common/FixNodeAccess.h"
-#include "gui/common/TraceChannelOutput.h"
+#include "gui/adapters/FixNodeAccess.h"
+#include "gui/adapters/TraceChannelOutput.h"
 #include "resources/ResourceIds.h"
 #include "server/dbus/BusContract.h"
 #include "server/dbus/DBusPagingServerFactory.h"

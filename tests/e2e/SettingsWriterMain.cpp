@@ -3,8 +3,8 @@
 // it ticks and unticks "&Node" and types into "&Kommend:" and "&LoLo:", so
 // the profile is written over and over until the process is killed.
 #include "app/QuorvelDlg.h"
-#include "gui/common/FixNodeAccess.h"
-#include "gui/common/TraceChannelOutput.h"
+#include "gui/adapters/FixNodeAccess.h"
+#include "gui/adapters/TraceChannelOutput.h"
 #include "gui/qt/QtDialogHost.h"
 #include "resources/ResourceIds.h"
 

@@ -90,7 +90,7 @@ int main(int argc, char **argv)
     CTraceChannelOutput trace;
     CDBusPagingServerFactory servers(bus);
     FakeDialogHost host(IDD_QUORVEL_DIALOG);
-    CQuorvelDlg dlg(node, trace, servers, world.ProgramPath(), 0, false);
+    CQuorvelDlg dlg({node, trace, servers}, {.programPath = world.ProgramPath()});
     host.Open(dlg);
     host.Advance(1000); // detection of the node
     if (dlg.GetServer() == nullptr) {

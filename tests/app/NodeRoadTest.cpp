@@ -54,7 +54,8 @@ protected:
     // Set up, detected, and the first poll tick done.
     void OpenAndPoll()
     {
-        dlg = std::make_unique<CQuorvelDlg>(node, trace, servers, dir.Path() + "/quorvel", 0, false);
+        dlg = std::make_unique<CQuorvelDlg>(CQuorvelServices{node, trace, servers},
+                                            CQuorvelStart{.programPath = dir.Path() + "/quorvel"});
         host.Open(*dlg);
         host.Advance(1100);
     }

@@ -41,7 +41,7 @@ int main(int argc, char **argv)
     CFixNodeAccess node;
     CTraceChannelOutput trace;
     NoServerFactory servers;
-    CQuorvelDlg dlg(node, trace, servers, argv[1], 0, false);
+    CQuorvelDlg dlg({node, trace, servers}, {.programPath = argv[1]});
     CQtDialogHost host(dlg);
     host.InitDialog();
     host.ShowWindow(ShowCommand::Show);

@@ -1,8 +1,10 @@
 #pragma once
 // The seam between the window logic and its window. CQuorvelDlg and CQueueDlg
 // decide everything; a host only shows what they set and reports what the
-// user did. The Qt host (gui/qt) implements it with widgets built from
-// the dialog templates; tests implement it in memory with a manual clock.
+// user did. The Qt host (gui/qt) and the Win32 host (gui/win32) implement it
+// with controls built from the dialog templates; CNullDialogHost stands in
+// while no window is attached; tests implement it in memory with a manual
+// clock.
 #include <string>
 
 // The notification codes that arrive with OnCommand (BN_CLICKED, EN_CHANGE,

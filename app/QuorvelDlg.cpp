@@ -45,16 +45,16 @@ constexpr CommandHandler kCommandHandlers[] = {
 
 } // namespace
 
-CQuorvelDlg::CQuorvelDlg(INodeAccess &node, ITraceOutput &trace, IPagingServerFactory &serverFactory,
-                         std::string programPath, int startDelay, bool debug)
-    : CAlarmForwarder(node, trace),
+CQuorvelDlg::CQuorvelDlg(const CQuorvelServices &services, CQuorvelStart start)
+    : CAlarmForwarder(services.node, services.trace),
       QueueName(kDefaultQueueName),
-      m_nStartDelay(startDelay),
+      m_nStartDelay(start.startDelay),
       m_pHost(&CNullDialogHost::Instance()),
-      m_serverFactory(serverFactory),
-      m_strProgramPath(std::move(programPath))
+      m_serverFactory(services.serverFactory),
+      m_strProgramPath(std::move(start.programPath))
 {
-    m_bDiagnose = debug;
+    m_bDiagnose = start.debug;
+    SetEventReporter(services.events);
 }
 
 CQuorvelDlg::~CQuorvelDlg()

@@ -3,7 +3,7 @@
 // server, the open-call list and the poll timer, and drives all work from its
 // timer. It reaches its window only through IDialogHost, the node through
 // INodeAccess, the trace server through ITraceOutput and the paging server
-// through IPagingServerFactory, all given to its constructor.
+// through IPagingServerFactory, all given to its constructor as its services.
 #include "app/DialogHost.h"
 #include "forwarding/AlarmForwarder.h"
 #include "journal/AlarmJournal.h"
@@ -13,17 +13,36 @@
 #include <memory>
 #include <string>
 
+class CEventReporter;
 class INodeAccess;
 class ITraceOutput;
+
+// What the window logic works through; each outlives it.
+struct CQuorvelServices
+{
+    INodeAccess &node;
+    ITraceOutput &trace;
+    IPagingServerFactory &serverFactory;
+    // Where the program's own events go; none: nowhere.
+    CEventReporter *events = nullptr;
+};
+
+// How the program was started.
+struct CQuorvelStart
+{
+    // The program file's full path (the profile sits beside it with the
+    // extension cfg).
+    std::string programPath;
+    // Seconds to wait before the node is looked for.
+    int startDelay = 0;
+    // The diagnostics flag's first value.
+    bool debug = false;
+};
 
 class CQuorvelDlg : public CAlarmForwarder, public IDialogLogic, public IEventSinkHost
 {
 public:
-    // programPath: the program file's full path (the profile sits beside it
-    // with the extension cfg). startDelay: seconds to wait before the node is
-    // looked for. debug: the diagnostics flag's first value.
-    CQuorvelDlg(INodeAccess &node, ITraceOutput &trace, IPagingServerFactory &serverFactory,
-                std::string programPath, int startDelay, bool debug);
+    CQuorvelDlg(const CQuorvelServices &services, CQuorvelStart start);
     ~CQuorvelDlg() override;
 
     // IDialogLogic

@@ -1,7 +1,8 @@
 #pragma once
 // What the window logic needs of the paging server: create it (with a status
 // number), hand it one command, connect and disconnect its events, release
-// it. The D-Bus implementation lives beside this file; tests use fakes.
+// it. The links implement it: server/dbus over the session bus, server/com
+// over COM on Windows; tests use fakes.
 #include <cstdint>
 #include <memory>
 #include <stdexcept>

@@ -10,7 +10,7 @@ format=${1:-text}
 # A folder that is a layer of its own inside another layer's folder.
 layer_of() {
   case $1 in
-    gui/qt/*|gui/common/*|gui/win32/*|server/dbus/*|server/com/*) echo "${1%/*}" ;;
+    gui/*/*|server/dbus/*|server/com/*) echo "${1%/*}" ;;
     */*) echo "${1%%/*}" ;;
   esac
 }

@@ -10,8 +10,8 @@
 // Usage: soak_window [CSV file]
 #include "app/QuorvelDlg.h"
 #include "bench/e2e/BenchSupport.h"
-#include "gui/common/FixNodeAccess.h"
-#include "gui/common/TraceChannelOutput.h"
+#include "gui/adapters/FixNodeAccess.h"
+#include "gui/adapters/TraceChannelOutput.h"
 #include "resources/ResourceIds.h"
 #include "server/dbus/BusContract.h"
 #include "server/dbus/DBusPagingServerFactory.h"
@@ -85,7 +85,7 @@ int main(int argc, char **argv)
     CTraceChannelOutput trace;
     CDBusPagingServerFactory servers(bus);
     FakeDialogHost host(IDD_QUORVEL_DIALOG);
-    CQuorvelDlg dlg(node, trace, servers, world.ProgramPath(), 0, false);
+    CQuorvelDlg dlg({node, trace, servers}, {.programPath = world.ProgramPath()});
     host.Open(dlg);
     host.Advance(1000); // detection of the node
     if (dlg.GetServer() == nullptr) {

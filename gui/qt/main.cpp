@@ -3,15 +3,10 @@
 // the Qt dialog host.
 #include "app/ProgramInformation.h"
 #include "app/QuorvelApp.h"
-#include "app/QuorvelDlg.h"
-#include "gui/common/FixNodeAccess.h"
-#include "gui/common/TraceChannelOutput.h"
+#include "gui/program/ProgramMainWindow.h"
 #include "gui/qt/QtApplication.h"
 #include "platform/ProgramPath.h"
-#include "platform/SystemLog.h"
-#include "platform/TickCount.h"
 #include "server/dbus/DBusPagingServerFactory.h"
-#include "util/EventReporter.h"
 #include "util/PathHelpers.h"
 
 #include <iostream>
@@ -21,26 +16,6 @@
 #include <vector>
 
 namespace {
-
-// What the main window works through, made before it and let go after it.
-struct CProgramServices
-{
-    CFixNodeAccess node;
-    CTraceChannelOutput trace;
-    CDBusPagingServerFactory serverFactory;
-    platform::CSystemLog systemLog;
-    CEventReporter events{systemLog, platform::GetSystemTickCount};
-};
-
-class CProgramMainWindow : private CProgramServices, public CQuorvelDlg
-{
-public:
-    explicit CProgramMainWindow(const CQuorvelApp &app)
-        : CQuorvelDlg(node, trace, serverFactory, platform::GetProgramFilePath(), app.m_nStartDelay, app.m_bDebug)
-    {
-        SetEventReporter(&events);
-    }
-};
 
 // The application object exists before main runs, for the program's whole
 // life.
@@ -57,6 +32,6 @@ int main(int argc, char **argv)
                                     QUORVEL_VERSION, ProfilePathForProgram(platform::GetProgramFilePath())))
         return *exitCode;
     return RunQuorvel(argc, argv, theApp, [](CQuorvelApp &app) -> std::unique_ptr<IDialogLogic> {
-        return std::make_unique<CProgramMainWindow>(app);
+        return std::make_unique<CProgramMainWindow>(app, std::make_unique<CDBusPagingServerFactory>());
     });
 }

@@ -2,16 +2,11 @@
 // channel and the paging server, shown through the Win32 dialog host.
 #include "app/ProgramInformation.h"
 #include "app/QuorvelApp.h"
-#include "app/QuorvelDlg.h"
-#include "gui/common/FixNodeAccess.h"
-#include "gui/common/TraceChannelOutput.h"
+#include "gui/program/ProgramMainWindow.h"
 #include "gui/win32/ParentConsole.h"
 #include "gui/win32/Win32AppPlatform.h"
 #include "platform/ProgramPath.h"
-#include "platform/SystemLog.h"
-#include "platform/TickCount.h"
 #include "server/com/ComPagingServerFactory.h"
-#include "util/EventReporter.h"
 #include "util/PathHelpers.h"
 
 #include <cstdint>
@@ -22,29 +17,6 @@
 #include <vector>
 
 namespace {
-
-// What the main window works through, made before it and let go after it.
-struct CProgramServices
-{
-    CFixNodeAccess node;
-    CTraceChannelOutput trace;
-    CComPagingServerFactory serverFactory{ProfilePathForProgram(platform::GetProgramFilePath())};
-    platform::CSystemLog systemLog;
-    CEventReporter events{systemLog, platform::GetSystemTickCount};
-};
-
-class CProgramMainWindow : private CProgramServices, public CQuorvelDlg
-{
-public:
-    explicit CProgramMainWindow(const CQuorvelApp &app)
-        : CQuorvelDlg(node, trace, serverFactory, platform::GetProgramFilePath(), app.m_nStartDelay, app.m_bDebug)
-    {
-        SetEventReporter(&events);
-    }
-
-    // The node is told the window it announces the program with.
-    void SetWindowHandle(std::uintptr_t window) { node.SetMainWindow(window); }
-};
 
 // The application object exists before main runs, for the program's whole
 // life.
@@ -73,7 +45,9 @@ int main(int argc, char **argv)
         });
         theApp.InitInstance(arguments, platform,
                             [&mainWindow](CQuorvelApp &app) -> std::unique_ptr<IDialogLogic> {
-                                auto window = std::make_unique<CProgramMainWindow>(app);
+                                auto window = std::make_unique<CProgramMainWindow>(
+                                    app, std::make_unique<CComPagingServerFactory>(
+                                             ProfilePathForProgram(platform::GetProgramFilePath())));
                                 mainWindow = window.get();
                                 return window;
                             });

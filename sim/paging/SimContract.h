@@ -1,6 +1,8 @@
 #pragma once
 // The simulator's own control interface, beside the server interface on the
 // same bus name.
+#include "sim/paging/shared/SimOptions.h"
+
 namespace NorvicasterSim {
 
 inline constexpr char kControlPath[] = "/com/norvicaster/Sim";
@@ -10,7 +12,6 @@ inline constexpr char kErrorBadCommand[] = "com.norvicaster.Error.BadCommand";
 inline constexpr char kErrorNoConnection[] = "com.norvicaster.Error.NoConnection";
 inline constexpr char kErrorInvalidArgs[] = "org.freedesktop.DBus.Error.InvalidArgs";
 
-// Longest reply delay the simulator accepts: ten minutes.
-inline constexpr unsigned kMaxDelayMs = 600000;
+inline constexpr unsigned kMaxDelayMs = simcore::kMaxDelayMs;
 
 } // namespace NorvicasterSim

@@ -47,11 +47,12 @@ int RunSimControl(const SimOptions &options)
     switch (options.action) {
     case SimAction::Ack:
         method = QStringLiteral("Ack");
-        arguments = {options.strCallId, options.strBy, options.strTime, options.bOnNextCommand};
+        arguments = {QString::fromStdString(options.strCallId), QString::fromStdString(options.strBy),
+                     QString::fromStdString(options.strTime), options.bOnNextCommand};
         break;
     case SimAction::Event:
         method = QStringLiteral("Fire");
-        arguments = {options.strEventText, options.bOnNextCommand};
+        arguments = {QString::fromStdString(options.strEventText), options.bOnNextCommand};
         break;
     case SimAction::Fail:
         method = QStringLiteral("SetFail");
@@ -82,8 +83,8 @@ int RunSimControl(const SimOptions &options)
         method = QStringLiteral("Quit");
         done = QStringLiteral("norvicaster-sim is stopping");
         break;
-    case SimAction::Serve:
-    case SimAction::Help:
+    default:
+        // Serving, help and the Windows simulator's own words.
         return 2;
     }
 

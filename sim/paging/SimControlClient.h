@@ -1,5 +1,5 @@
 #pragma once
-#include "sim/paging/SimOptions.h"
+#include "sim/paging/shared/SimOptions.h"
 
 // Carries out one control command against the running simulator and prints
 // its outcome; the exit status.

@@ -42,7 +42,7 @@ int RunSimServer(const SimOptions &options)
     }
     CSimLog log;
     QString error;
-    if (!log.Open(options.strLogFile, &error)) {
+    if (!log.Open(QString::fromStdString(options.strLogFile), &error)) {
         Fail(error);
         return 1;
     }

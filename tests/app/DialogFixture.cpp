@@ -33,8 +33,9 @@ std::map<std::string, std::string> DialogTest::ProfileEntries() const
 
 CQuorvelDlg &DialogTest::Open(int startDelay, bool debug)
 {
-    dlg = std::make_unique<CQuorvelDlg>(node, trace, servers, ProgramPath(), startDelay, debug);
-    dlg->SetEventReporter(events);
+    dlg = std::make_unique<CQuorvelDlg>(
+        CQuorvelServices{node, trace, servers, events},
+        CQuorvelStart{.programPath = ProgramPath(), .startDelay = startDelay, .debug = debug});
     EXPECT_TRUE(host.Open(*dlg));
     return *dlg;
 }

@@ -66,7 +66,8 @@ TEST_F(MainWindowTest, AboutGetsTheProgramPathWithExeAndAnEmptyText)
 
 TEST_F(MainWindowTest, AboutStripsTheProgramsOwnExtension)
 {
-    dlg = std::make_unique<CQuorvelDlg>(node, trace, servers, dir.Path() + "/bridge.exe", 0, false);
+    dlg = std::make_unique<CQuorvelDlg>(CQuorvelServices{node, trace, servers},
+                                        CQuorvelStart{.programPath = dir.Path() + "/bridge.exe"});
     host.Open(*dlg);
 
     dlg->OnSysCommand(IDM_ABOUTBOX);
@@ -236,7 +237,8 @@ TEST_F(MainWindowTest, WithoutServerAcknowledgedEntriesAreDroppedUnreported)
 
 TEST_F(MainWindowTest, CommandsBeforeSetUpAreIgnored)
 {
-    dlg = std::make_unique<CQuorvelDlg>(node, trace, servers, ProgramPath(), 0, false);
+    dlg = std::make_unique<CQuorvelDlg>(CQuorvelServices{node, trace, servers},
+                                        CQuorvelStart{.programPath = ProgramPath()});
 
     dlg->OnCommand(IDC_ADD_NODE, BN_CLICKED);
     dlg->OnTimer(1);

@@ -2,7 +2,7 @@
 // iFIX node's libraries, loaded by the real loader from LD_LIBRARY_PATH: from
 // the alarm user queue to the server's command, and the acknowledgements back
 // and forth through the node's process database.
-#include "gui/common/FixNodeAccess.h"
+#include "gui/adapters/FixNodeAccess.h"
 #include "sim/ifix/NodeStore.h"
 #include "tests/app/DialogFixture.h"
 
@@ -54,7 +54,8 @@ protected:
     // Set up, detected, and the first poll tick done.
     void OpenAndPoll()
     {
-        dlg = std::make_unique<CQuorvelDlg>(node, trace, servers, dir.Path() + "/quorvel", 0, false);
+        dlg = std::make_unique<CQuorvelDlg>(CQuorvelServices{node, trace, servers},
+                                            CQuorvelStart{.programPath = dir.Path() + "/quorvel"});
         host.Open(*dlg);
         host.Advance(1100);
     }

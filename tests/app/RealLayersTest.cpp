@@ -1,7 +1,7 @@
 // The window logic on the program's own node access and trace output, as the
 // program wires it, on a machine without node libraries.
-#include "gui/common/FixNodeAccess.h"
-#include "gui/common/TraceChannelOutput.h"
+#include "gui/adapters/FixNodeAccess.h"
+#include "gui/adapters/TraceChannelOutput.h"
 #include "tests/app/DialogFixture.h"
 
 #include <gmock/gmock.h>
@@ -15,7 +15,7 @@ TEST(RealLayers, WithoutNodeLibrariesTheNodeIsNotFoundAndTheGoodbyeStillRuns)
     CTraceChannelOutput trace;
     FakeServerFactory servers;
     FakeDialogHost host(IDD_QUORVEL_DIALOG);
-    CQuorvelDlg dlg(node, trace, servers, dir.Path() + "/quorvel", 0, true);
+    CQuorvelDlg dlg({node, trace, servers}, {.programPath = dir.Path() + "/quorvel", .debug = true});
     host.Open(dlg);
 
     host.Advance(100);

@@ -3,8 +3,8 @@
 // it ticks and unticks "&Node" and types into "&Kommend:" and "&LoLo:", so
 // the profile is written over and over until the process is killed.
 #include "app/QuorvelDlg.h"
-#include "gui/common/FixNodeAccess.h"
-#include "gui/common/TraceChannelOutput.h"
+#include "gui/adapters/FixNodeAccess.h"
+#include "gui/adapters/TraceChannelOutput.h"
 #include "gui/qt/QtDialogHost.h"
 #include "resources/ResourceIds.h"
 
@@ -41,7 +41,7 @@ int main(int argc, char **argv)
     CFixNodeAccess node;
     CTraceChannelOutput trace;
     NoServerFactory servers;
-    CQuorvelDlg dlg(node, trace, servers, argv[1], 0, false);
+    CQuorvelDlg dlg({node, trace, servers}, {.programPath = argv[1]});
     CQtDialogHost host(dlg);
     host.InitDialog();
     host.ShowWindow(ShowCommand::Show);

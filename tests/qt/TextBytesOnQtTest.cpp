@@ -72,8 +72,9 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(profile.data(), static_cast<qint64>(profile.size()));
         file.close();
-        m_dlg = std::make_unique<CQuorvelDlg>(m_node, m_trace, m_servers,
-                                              m_directory.filePath(QStringLiteral("quorvel")).toStdString(), 0, false);
+        m_dlg = std::make_unique<CQuorvelDlg>(
+            CQuorvelServices{m_node, m_trace, m_servers},
+            CQuorvelStart{.programPath = m_directory.filePath(QStringLiteral("quorvel")).toStdString()});
         m_host = std::make_unique<CQtDialogHost>(*m_dlg);
         m_host->InitDialog();
         m_host->ShowWindow(ShowCommand::Show);

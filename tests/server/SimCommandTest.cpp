@@ -1,10 +1,12 @@
 // The simulator's reading of commands and of its own command line.
 #include "sim/paging/SimCommand.h"
-#include "sim/paging/SimOptions.h"
 #include "sim/paging/shared/SimCallBook.h"
+#include "sim/paging/shared/SimOptions.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -100,7 +102,8 @@ TEST(SimCallBook, DescribesTextsAsTheyStand)
 struct OptionsCase
 {
     const char *name;
-    QStringList arguments;
+    SimPlatform platform;
+    std::vector<std::string> arguments;
     bool ok;
     SimAction action;
     const char *errorPart;
@@ -111,6 +114,8 @@ void PrintTo(const OptionsCase &row, std::ostream *out)
     *out << row.name;
 }
 
+std::string NoEnvironment(const char *) { return {}; }
+
 class SimOptionsTest : public ::testing::TestWithParam<OptionsCase>
 {
 };
@@ -119,37 +124,111 @@ TEST_P(SimOptionsTest, Reads)
 {
     const OptionsCase &row = GetParam();
     SimOptions options;
-    QString error;
-    EXPECT_EQ(ParseSimOptions(row.arguments, options, error), row.ok) << error.toStdString();
+    std::string error;
+    EXPECT_EQ(ParseSimOptions(row.arguments, row.platform, NoEnvironment, options, error), row.ok) << error;
     if (row.ok) {
         EXPECT_EQ(options.action, row.action);
     } else {
-        EXPECT_TRUE(error.contains(QLatin1String(row.errorPart))) << error.toStdString();
+        EXPECT_NE(error.find(row.errorPart), std::string::npos) << error;
     }
 }
 
+constexpr SimPlatform kBus = SimPlatform::Bus;
+constexpr SimPlatform kCom = SimPlatform::Com;
+
 // clang-format off
 const OptionsCase kOptionsCases[] = {
-    {"NothingServes", {}, true, SimAction::Serve, ""},
-    {"ServeWithOptions", {"serve", "--fail", "--delay", "250", "--log", "/tmp/x"}, true, SimAction::Serve, ""},
-    {"OptionsAloneServe", {"--delay", "0"}, true, SimAction::Serve, ""},
-    {"Help", {"--help"}, true, SimAction::Help, ""},
-    {"Ack", {"ack", "SCADA1|T1", "--by", "Smith"}, true, SimAction::Ack, ""},
-    {"AckHeld", {"ack", "SCADA1|T1", "--on-next-command"}, true, SimAction::Ack, ""},
-    {"AckWithoutCallId", {"ack", "--by", "Smith"}, false, SimAction::Ack, "call id"},
-    {"AckByWithoutName", {"ack", "N|T", "--by"}, false, SimAction::Ack, "needs a value"},
-    {"Event", {"event", "[x]"}, true, SimAction::Event, ""},
-    {"FailOff", {"fail", "off"}, true, SimAction::Fail, ""},
-    {"FailMaybe", {"fail", "maybe"}, false, SimAction::Fail, "on or off"},
-    {"DelayTooLong", {"delay", "600001"}, false, SimAction::Delay, "600000"},
-    {"DelayNegative", {"delay", "-1"}, false, SimAction::Delay, "milliseconds"},
-    {"ServeUnknownOption", {"serve", "--fast"}, false, SimAction::Serve, "--fast"},
-    {"UnknownCommand", {"page"}, false, SimAction::Serve, "unknown command"},
-    {"CallsWithArgument", {"calls", "all"}, false, SimAction::Calls, "no arguments"},
+    {"NothingServes", kBus, {}, true, SimAction::Serve, ""},
+    {"ServeWithOptions", kBus, {"serve", "--fail", "--delay", "250", "--log", "/tmp/x"}, true, SimAction::Serve, ""},
+    {"OptionsAloneServe", kBus, {"--delay", "0"}, true, SimAction::Serve, ""},
+    {"Help", kBus, {"--help"}, true, SimAction::Help, ""},
+    {"HelpAfterOptions", kBus, {"--fail", "-h"}, true, SimAction::Help, ""},
+    {"Ack", kBus, {"ack", "SCADA1|T1", "--by", "Smith"}, true, SimAction::Ack, ""},
+    {"AckHeld", kBus, {"ack", "SCADA1|T1", "--on-next-command"}, true, SimAction::Ack, ""},
+    {"AckWithoutCallId", kBus, {"ack", "--by", "Smith"}, false, SimAction::Ack, "call id"},
+    {"AckByWithoutName", kBus, {"ack", "N|T", "--by"}, false, SimAction::Ack, "needs a value"},
+    {"Event", kBus, {"event", "[x]"}, true, SimAction::Event, ""},
+    {"FailOff", kBus, {"fail", "off"}, true, SimAction::Fail, ""},
+    {"FailMaybe", kBus, {"fail", "maybe"}, false, SimAction::Fail, "on or off"},
+    {"FailStatusOnlyOverCom", kBus, {"fail", "0x800706BE"}, false, SimAction::Fail, "on or off"},
+    {"DelayTooLong", kBus, {"delay", "600001"}, false, SimAction::Delay, "600000"},
+    {"DelayNegative", kBus, {"delay", "-1"}, false, SimAction::Delay, "milliseconds"},
+    {"ServeUnknownOption", kBus, {"serve", "--fast"}, false, SimAction::Serve, "--fast"},
+    {"Bare", kBus, {"serve", "--bare"}, true, SimAction::Serve, ""},
+    {"UnknownCommand", kBus, {"page"}, false, SimAction::Serve, "unknown command"},
+    {"WakeOnlyOverCom", kBus, {"wake"}, false, SimAction::Serve, "unknown command"},
+    {"RegServerOnlyOverCom", kBus, {"/RegServer"}, false, SimAction::Serve, "unknown command"},
+    {"CallsWithArgument", kBus, {"calls", "all"}, false, SimAction::Calls, "no arguments"},
+    {"ComNothingServes", kCom, {}, true, SimAction::Serve, ""},
+    {"ComEmbedding", kCom, {"-Embedding"}, true, SimAction::Embedding, ""},
+    {"ComEmbeddingSlash", kCom, {"/embedding"}, true, SimAction::Embedding, ""},
+    {"ComRegServer", kCom, {"/RegServer"}, true, SimAction::RegServer, ""},
+    {"ComUnregServer", kCom, {"-unregserver"}, true, SimAction::UnregServer, ""},
+    {"ComHelp", kCom, {"/?"}, true, SimAction::Help, ""},
+    {"ComHelpOnlyFirst", kCom, {"--fail", "--help"}, false, SimAction::Serve, "--help"},
+    {"ComNoBare", kCom, {"serve", "--bare"}, false, SimAction::Serve, "--bare"},
+    {"ComFailStatus", kCom, {"fail", "0x800706BE"}, true, SimAction::Fail, ""},
+    {"ComFailWithoutValue", kCom, {"fail"}, false, SimAction::Fail, "0x800706BE"},
+    {"ComHang", kCom, {"hang", "500", "advise"}, true, SimAction::Hang, ""},
+    {"ComHangNowhere", kCom, {"hang", "500", "sleep"}, false, SimAction::Hang, "create, advise"},
+    {"ComWake", kCom, {"wake"}, true, SimAction::Wake, ""},
+    {"ComAck", kCom, {"ack", "SCADA1|T1", "--at", "12:00"}, true, SimAction::Ack, ""},
+    {"ComUnknownOption", kCom, {"-fast"}, false, SimAction::Serve, "serve does not know '-fast'"},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, SimOptionsTest, ::testing::ValuesIn(kOptionsCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SimOptionsValuesTest, TakesTheValuesOfTheLine)
+{
+    SimOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseSimOptions({"ack", "N|T", "--by", "Smith", "--at", "07:30", "--on-next-command"},
+                                SimPlatform::Bus, NoEnvironment, options, error));
+    EXPECT_EQ(options.strCallId, "N|T");
+    EXPECT_EQ(options.strBy, "Smith");
+    EXPECT_EQ(options.strTime, "07:30");
+    EXPECT_TRUE(options.bOnNextCommand);
+
+    ASSERT_TRUE(ParseSimOptions({"fail", "0x800706BE"}, SimPlatform::Com, NoEnvironment, options, error));
+    EXPECT_TRUE(options.bFail);
+    EXPECT_EQ(options.nFailStatus, 0x800706BEul);
+
+    ASSERT_TRUE(ParseSimOptions({"hang", "250", "Release"}, SimPlatform::Com, NoEnvironment, options, error));
+    EXPECT_EQ(options.nHangMs, 250u);
+    EXPECT_EQ(SimStepName(options.hangStep), "release");
+}
+
+// Serving takes its defaults from the environment; the line overrides them,
+// and a bad value there is named.
+TEST(SimOptionsValuesTest, ServesWithTheEnvironmentsDefaults)
+{
+    const auto environment = [](const char *name) -> std::string {
+        const std::string variable = name;
+        if (variable == "NORVICASTER_SIM_FAIL")
+            return "on";
+        if (variable == "NORVICASTER_SIM_DELAY")
+            return "40";
+        if (variable == "NORVICASTER_SIM_LOG")
+            return "/tmp/sim.log";
+        return {};
+    };
+    for (const SimPlatform platform : {SimPlatform::Bus, SimPlatform::Com}) {
+        SimOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseSimOptions({"--delay", "7"}, platform, environment, options, error)) << error;
+        EXPECT_TRUE(options.bFail);
+        EXPECT_EQ(options.nDelayMs, 7u);
+        EXPECT_EQ(options.strLogFile, "/tmp/sim.log");
+    }
+    SimOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseSimOptions(
+        {}, SimPlatform::Bus,
+        [](const char *name) { return std::string(name) == "NORVICASTER_SIM_DELAY" ? "soon" : ""; }, options,
+        error));
+    EXPECT_NE(error.find("NORVICASTER_SIM_DELAY"), std::string::npos) << error;
+}
 
 } // namespace

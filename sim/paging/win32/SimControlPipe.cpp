@@ -149,9 +149,10 @@ bool CSimControlServer::Serve(CSimService &service)
 void CSimControlServer::Carry(CSimService &service, const std::vector<std::string> &words, int &status,
                               std::string &out, bool &quit)
 {
-    SimArguments options;
+    SimOptions options;
     std::string error;
-    if (!ParseSimArguments(words, options, error) || !IsControlAction(options.action)) {
+    if (!ParseSimOptions(words, SimPlatform::Com, EnvironmentUtf8, options, error)
+        || !IsControlAction(options.action)) {
         status = 2;
         out = error.empty() ? "not a control command" : error;
         return;

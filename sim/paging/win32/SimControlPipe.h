@@ -2,7 +2,7 @@
 // The operator's line to the running simulator: a local message-mode pipe.
 // A request is the command line's words (UTF-8, each ended by a NUL); the
 // answer is the exit status as one digit followed by the text to print.
-#include "SimArguments.h"
+#include "sim/paging/shared/SimOptions.h"
 
 #include <windows.h>
 

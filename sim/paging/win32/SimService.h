@@ -2,8 +2,8 @@
 // The simulated paging server behind its COM objects: takes commands, keeps
 // calls, holds the advised sinks of all its clients and fires events to
 // them. Everything runs on the server's one thread (its apartment).
-#include "SimArguments.h"
 #include "SimCommandText.h"
+#include "sim/paging/shared/SimOptions.h"
 
 #include <windows.h>
 #include <oaidl.h>

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -37,3 +38,9 @@ std::string FromWide(UINT codePage, const std::wstring &text)
 std::string Utf8FromWide(const std::wstring &text) { return FromWide(CP_UTF8, text); }
 std::wstring WideFromUtf8(const std::string &text) { return ToWide(CP_UTF8, text); }
 std::string AnsiFromUtf8(const std::string &text) { return FromWide(CP_ACP, ToWide(CP_UTF8, text)); }
+
+std::string EnvironmentUtf8(const char *name)
+{
+    const wchar_t *value = _wgetenv(WideFromUtf8(name).c_str());
+    return value != nullptr ? Utf8FromWide(value) : "";
+}

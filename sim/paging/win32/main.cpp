@@ -1,11 +1,11 @@
 // norvicaster-sim.exe: a paging server to run and test the program against
 // on Windows, a COM local server.
-#include "SimArguments.h"
 #include "SimComObjects.h"
 #include "SimControlPipe.h"
 #include "SimRegistration.h"
 #include "SimService.h"
 #include "SimText.h"
+#include "sim/paging/shared/SimOptions.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -57,7 +57,7 @@ ITypeInfo *LoadServerTypeInfo()
     return info;
 }
 
-int Serve(const SimArguments &options)
+int Serve(const SimOptions &options)
 {
     // Held until the process ends (the system closes it then), so that
     // another process can tell that a server still runs even while its
@@ -140,16 +140,16 @@ int Serve(const SimArguments &options)
 
 int main()
 {
-    SimArguments options;
+    SimOptions options;
     std::string error;
     const std::vector<std::string> arguments = Arguments();
-    if (!ParseSimArguments(arguments, options, error)) {
+    if (!ParseSimOptions(arguments, SimPlatform::Com, EnvironmentUtf8, options, error)) {
         Fail(error + "\nTry 'norvicaster-sim --help'.");
         return 2;
     }
     switch (options.action) {
     case SimAction::Help:
-        std::fputs(SimUsage().c_str(), stdout);
+        std::fputs(SimUsage(SimPlatform::Com).c_str(), stdout);
         return 0;
     case SimAction::RegServer:
     case SimAction::UnregServer: {

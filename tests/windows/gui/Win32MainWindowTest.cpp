@@ -31,7 +31,9 @@ protected:
 
     void Open()
     {
-        m_dlg = std::make_unique<CQuorvelDlg>(m_node, m_trace, m_servers, m_directory.File("quorvel.exe"), 0, true);
+        m_dlg = std::make_unique<CQuorvelDlg>(
+            CQuorvelServices{m_node, m_trace, m_servers},
+            CQuorvelStart{.programPath = m_directory.File("quorvel.exe"), .debug = true});
         m_host = std::make_unique<CWin32DialogHost>(*m_dlg);
         ASSERT_TRUE(m_host->Create());
         m_host->ShowWindow(ShowCommand::Show);

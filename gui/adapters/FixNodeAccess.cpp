@@ -1,4 +1,4 @@
-#include "gui/common/FixNodeAccess.h"
+#include "gui/adapters/FixNodeAccess.h"
 
 #include "ifix/FixAccess.h"
 

@@ -1,6 +1,5 @@
-#include "SimArguments.h"
+#include "sim/paging/shared/SimOptions.h"
 
-#include "SimText.h"
 #include "sim/paging/shared/SimUsageText.h"
 
 #include <algorithm>
@@ -16,14 +15,20 @@ std::string Lower(std::string text)
     return text;
 }
 
+bool StartsWith(const std::string &text, const char *prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
 bool ParseDelay(const std::string &text, unsigned &delayMs, std::string &error)
 {
     const bool digits = !text.empty() && text.size() <= 9
-        && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+        && std::all_of(text.begin(), text.end(),
+                       [](unsigned char c) { return std::isdigit(c) != 0; });
     const unsigned long value = digits ? std::strtoul(text.c_str(), nullptr, 10) : 0;
-    if (!digits || value > kMaxDelayMs) {
-        error = "the delay must be a number of milliseconds from 0 to " + std::to_string(kMaxDelayMs)
-            + ", not '" + text + "'";
+    if (!digits || value > simcore::kMaxDelayMs) {
+        error = "the delay must be a number of milliseconds from 0 to "
+            + std::to_string(simcore::kMaxDelayMs) + ", not '" + text + "'";
         return false;
     }
     delayMs = static_cast<unsigned>(value);
@@ -78,7 +83,9 @@ bool ParseStep(const std::string &text, SimStep &step)
     return false;
 }
 
-bool TakeValue(const std::vector<std::string> &arguments, std::size_t &i, std::string &value, std::string &error)
+// Takes the value of an option that needs one.
+bool TakeValue(const std::vector<std::string> &arguments, std::size_t &i, std::string &value,
+               std::string &error)
 {
     if (i + 1 >= arguments.size()) {
         error = arguments[i] + " needs a value";
@@ -88,37 +95,35 @@ bool TakeValue(const std::vector<std::string> &arguments, std::size_t &i, std::s
     return true;
 }
 
-// In UTF-8, like every other text of the simulator.
-std::string Environment(const wchar_t *name)
+// The serving options from arguments[first] on.
+bool ParseServe(const std::vector<std::string> &arguments, std::size_t first, SimPlatform platform,
+                const SimEnvironment &environment, SimOptions &options, std::string &error)
 {
-    const wchar_t *value = _wgetenv(name);
-    return value != nullptr ? Utf8FromWide(value) : "";
-}
-
-bool ParseServe(const std::vector<std::string> &arguments, std::size_t first, SimArguments &options,
-                std::string &error)
-{
-    const std::string fail = Environment(L"NORVICASTER_SIM_FAIL");
+    const std::string fail = environment("NORVICASTER_SIM_FAIL");
     if (!fail.empty() && !ParseSwitch(fail, options.bFail, error, "NORVICASTER_SIM_FAIL"))
         return false;
-    const std::string delay = Environment(L"NORVICASTER_SIM_DELAY");
+    const std::string delay = environment("NORVICASTER_SIM_DELAY");
     if (!delay.empty() && !ParseDelay(delay, options.nDelayMs, error)) {
         error = "NORVICASTER_SIM_DELAY: " + error;
         return false;
     }
-    options.strLogFile = Environment(L"NORVICASTER_SIM_LOG");
+    options.strLogFile = environment("NORVICASTER_SIM_LOG");
     for (std::size_t i = first; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
         std::string value;
         if (argument == "--fail") {
             options.bFail = true;
+        } else if (platform == SimPlatform::Bus && argument == "--bare") {
+            options.bBare = true;
         } else if (argument == "--delay") {
-            if (!TakeValue(arguments, i, value, error) || !ParseDelay(value, options.nDelayMs, error))
+            if (!TakeValue(arguments, i, value, error)
+                || !ParseDelay(value, options.nDelayMs, error))
                 return false;
         } else if (argument == "--log") {
             if (!TakeValue(arguments, i, options.strLogFile, error))
                 return false;
-        } else if (Lower(argument) == "-embedding" || Lower(argument) == "/embedding") {
+        } else if (platform == SimPlatform::Com
+                   && (Lower(argument) == "-embedding" || Lower(argument) == "/embedding")) {
             options.action = SimAction::Embedding;
         } else {
             error = "serve does not know '" + argument + "'";
@@ -128,7 +133,8 @@ bool ParseServe(const std::vector<std::string> &arguments, std::size_t first, Si
     return true;
 }
 
-bool ParseAckOrEvent(const std::vector<std::string> &arguments, SimArguments &options, std::string &error)
+bool ParseAckOrEvent(const std::vector<std::string> &arguments, SimOptions &options,
+                     std::string &error)
 {
     const bool ack = options.action == SimAction::Ack;
     std::vector<std::string> positional;
@@ -142,7 +148,7 @@ bool ParseAckOrEvent(const std::vector<std::string> &arguments, SimArguments &op
         } else if (ack && argument == "--at") {
             if (!TakeValue(arguments, i, options.strTime, error))
                 return false;
-        } else if (argument.rfind("--", 0) == 0) {
+        } else if (StartsWith(argument, "--")) {
             error = std::string(ack ? "ack" : "event") + " does not know '" + argument + "'";
             return false;
         } else {
@@ -150,68 +156,100 @@ bool ParseAckOrEvent(const std::vector<std::string> &arguments, SimArguments &op
         }
     }
     if (positional.size() != 1) {
-        error = ack ? "ack needs exactly one call id, such as SCADA1|T1" : "event needs exactly one text (quote it)";
+        error = ack ? "ack needs exactly one call id, such as SCADA1|T1"
+                    : "event needs exactly one text (quote it)";
         return false;
     }
     (ack ? options.strCallId : options.strEventText) = positional.front();
     return true;
 }
 
+bool ParseHang(const std::vector<std::string> &arguments, SimOptions &options, std::string &error)
+{
+    if (arguments.size() < 2 || arguments.size() > 3) {
+        error = "hang needs a number of milliseconds and, at most, the call it hangs in";
+        return false;
+    }
+    if (!ParseDelay(arguments[1], options.nHangMs, error))
+        return false;
+    if (arguments.size() == 3 && !ParseStep(arguments[2], options.hangStep)) {
+        error = "hang can hang in create, advise, command, unadvise or release, not '"
+            + arguments[2] + "'";
+        return false;
+    }
+    return true;
+}
+
+bool ParseFail(const std::vector<std::string> &arguments, SimPlatform platform, SimOptions &options,
+               std::string &error)
+{
+    const bool com = platform == SimPlatform::Com;
+    if (arguments.size() != 2) {
+        error = com ? "fail needs on, off or a status such as 0x800706BE" : "fail needs on or off";
+        return false;
+    }
+    if (com && ParseStatus(arguments[1], options.nFailStatus)) {
+        options.bFail = true;
+        return true;
+    }
+    return ParseSwitch(arguments[1], options.bFail, error, "fail");
+}
+
+bool IsHelp(const std::string &command, SimPlatform platform)
+{
+    if (command == "-h" || command == "help")
+        return true;
+    return platform == SimPlatform::Com && (command == "--help" || command == "/?");
+}
+
 } // namespace
 
-bool ParseSimArguments(const std::vector<std::string> &arguments, SimArguments &options, std::string &error)
+bool ParseSimOptions(const std::vector<std::string> &arguments, SimPlatform platform,
+                     const SimEnvironment &environment, SimOptions &options, std::string &error)
 {
-    options = SimArguments{};
+    options = SimOptions{};
+    const bool com = platform == SimPlatform::Com;
     if (arguments.empty())
-        return ParseServe(arguments, 0, options, error);
+        return ParseServe(arguments, 0, platform, environment, options, error);
     const std::string &command = arguments.front();
     const std::string lower = Lower(command);
-    if (lower == "/regserver" || lower == "-regserver") {
+    if (com && (lower == "/regserver" || lower == "-regserver")) {
         options.action = SimAction::RegServer;
         return true;
     }
-    if (lower == "/unregserver" || lower == "-unregserver") {
+    if (com && (lower == "/unregserver" || lower == "-unregserver")) {
         options.action = SimAction::UnregServer;
         return true;
     }
-    if (command == "-h" || command == "--help" || command == "help" || command == "/?") {
+    // On the bus a line of options alone serves, unless it asks for help
+    // anywhere.
+    if (!com && StartsWith(command, "--")) {
+        if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end()
+            || std::find(arguments.begin(), arguments.end(), "-h") != arguments.end()) {
+            options.action = SimAction::Help;
+            return true;
+        }
+        return ParseServe(arguments, 0, platform, environment, options, error);
+    }
+    if (IsHelp(command, platform)) {
         options.action = SimAction::Help;
         return true;
     }
     if (command == "serve")
-        return ParseServe(arguments, 1, options, error);
-    if (command.rfind("-", 0) == 0 || command.rfind("/", 0) == 0)
-        return ParseServe(arguments, 0, options, error);
+        return ParseServe(arguments, 1, platform, environment, options, error);
+    if (com && (StartsWith(command, "-") || StartsWith(command, "/")))
+        return ParseServe(arguments, 0, platform, environment, options, error);
     if (command == "ack" || command == "event") {
         options.action = command == "ack" ? SimAction::Ack : SimAction::Event;
         return ParseAckOrEvent(arguments, options, error);
     }
     if (command == "fail") {
         options.action = SimAction::Fail;
-        if (arguments.size() != 2) {
-            error = "fail needs on, off or a status such as 0x800706BE";
-            return false;
-        }
-        if (ParseStatus(arguments[1], options.nFailStatus)) {
-            options.bFail = true;
-            return true;
-        }
-        return ParseSwitch(arguments[1], options.bFail, error, "fail");
+        return ParseFail(arguments, platform, options, error);
     }
-    if (command == "hang") {
+    if (com && command == "hang") {
         options.action = SimAction::Hang;
-        if (arguments.size() < 2 || arguments.size() > 3) {
-            error = "hang needs a number of milliseconds and, at most, the call it hangs in";
-            return false;
-        }
-        if (!ParseDelay(arguments[1], options.nHangMs, error))
-            return false;
-        if (arguments.size() == 3 && !ParseStep(arguments[2], options.hangStep)) {
-            error = "hang can hang in create, advise, command, unadvise or release, not '"
-                + arguments[2] + "'";
-            return false;
-        }
-        return true;
+        return ParseHang(arguments, options, error);
     }
     if (command == "delay") {
         options.action = SimAction::Delay;
@@ -225,13 +263,14 @@ bool ParseSimArguments(const std::vector<std::string> &arguments, SimArguments &
     {
         const char *name;
         SimAction action;
-    } plain[] = {{"calls", SimAction::Calls},
-                 {"commands", SimAction::Commands},
-                 {"sinks", SimAction::Sinks},
-                 {"wake", SimAction::Wake},
-                 {"quit", SimAction::Quit}};
+        bool bComOnly;
+    } plain[] = {{"calls", SimAction::Calls, false},
+                 {"commands", SimAction::Commands, false},
+                 {"sinks", SimAction::Sinks, false},
+                 {"wake", SimAction::Wake, true},
+                 {"quit", SimAction::Quit, false}};
     for (const auto &entry : plain) {
-        if (command != entry.name)
+        if (command != entry.name || (entry.bComOnly && !com))
             continue;
         if (arguments.size() != 1) {
             error = command + " takes no arguments";
@@ -271,8 +310,28 @@ bool IsControlAction(SimAction action)
     }
 }
 
-std::string SimUsage()
+std::string SimUsage(SimPlatform platform)
 {
+    if (platform == SimPlatform::Bus)
+        return std::string(
+                   "Usage: norvicaster-sim [serve] [--fail] [--delay MS] [--log FILE] [--bare]\n")
+            + simcore::kControlUsageLines
+            + "\n"
+              "A simulated Norvicaster paging server on the D-Bus session bus, under the\n"
+              "name com.norvicaster.Server. 'serve' (the default) runs the server and\n"
+              "prints one line for every command it receives; the other forms control a\n"
+              "server that is running.\n"
+              "\n"
+              "Serving:\n"
+            + simcore::kServeOptions
+            + "  --bare          own the name but offer no server object (a broken server)\n"
+              "\n"
+            + simcore::kControlCommands
+            + "  quit            stop the server\n"
+              "\n"
+              "Environment:\n"
+              "  DBUS_SESSION_BUS_ADDRESS  the session bus\n"
+            + simcore::kServeEnvironment + "\n" + simcore::kExitStatus;
     return std::string("Usage: norvicaster-sim [serve] [--fail] [--delay MS] [--log FILE]\n"
                        "       norvicaster-sim /RegServer | /UnregServer\n")
         + simcore::kControlUsageLines

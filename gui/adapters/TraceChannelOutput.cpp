@@ -1,4 +1,4 @@
-#include "gui/common/TraceChannelOutput.h"
+#include "gui/adapters/TraceChannelOutput.h"
 
 #include "trace/Trace.h"
 

@@ -2,6 +2,7 @@
 #include "tests/ifix/IfixTestSupport.h"
 
 #include "ifix/FixAccess.h"
+#include "tests/support/NamedRows.h"
 
 #include <gmock/gmock.h>
 
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WriteFailureCase {"UnknownTag", "SCADA1", "NOPE", 0, fixsim::kStatusTagNotFound},
                       WriteFailureCase {"UnknownNode", "OTHER", "T1", 0, fixsim::kStatusNodeNotFound},
                       WriteFailureCase {"InjectedFailure", "SCADA1", "T1", -3, -3}),
-    [](const auto &info) { return std::string(info.param.name); });
+    named_rows::RowName());
 
 TEST_F(FixDatabaseTest, FirstTagOfTypeTwoTakesOneCall)
 {
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         TagTypeCase {"TypeOneIsNeverAsked", {{"ONE", 1}}, "ONE", -1},
         TagTypeCase {"CaseDiffers", {{"MixedCase", 5}}, "MIXEDCASE", -1},
         TagTypeCase {"UnknownTag", {}, "NOPE", -1}),
-    [](const auto &info) { return std::string(info.param.name); });
+    named_rows::RowName());
 
 TEST_F(FixDatabaseTest, TagUnderTwoTypesGivesTheLowerType)
 {

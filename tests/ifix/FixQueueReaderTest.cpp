@@ -5,6 +5,7 @@
 #include "ifix/FixMessage.h"
 #include "ifix/FixAccess.h"
 #include "ifix/FixAccessState.h"
+#include "tests/support/NamedRows.h"
 
 #include <gmock/gmock.h>
 
@@ -124,7 +125,7 @@ TEST_P(NumberedQueueTest, DecodesTheRecord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, NumberedQueueTest, ::testing::ValuesIn(kNumberedCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // ---- named queue (iFIX areas) ---------------------------------------------
 
@@ -249,7 +250,7 @@ TEST_P(NamedQueueTest, DecodesTheAreas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, NamedQueueTest, ::testing::ValuesIn(kNamedCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // ---- queue selection ----------------------------------------------------
 
@@ -291,7 +292,7 @@ TEST_P(SelectQueueTest, SetsNameAndNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SelectQueueTest, ::testing::ValuesIn(kSelectCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST_F(FixNodeTest, QueueChosenBeforeDetectionStaysNumberedOnIfix)
 {

@@ -4,6 +4,7 @@
 #include "ifix/FixMessage.h"
 #include "ifix/FixLibraryAbi.h"
 #include "ifix/FixRecordDecoder.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ const Fix32Case kFix32Cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, Fix32LayoutTest, testing::ValuesIn(kFix32Cases),
-                         [](const testing::TestParamInfo<Fix32Case> &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(Fix32Layout, TextFillsItsWholeRoom)
 {
@@ -191,7 +192,7 @@ const IfixCase kIfixCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Blocks, IfixLayoutTest, testing::ValuesIn(kIfixCases),
-                         [](const testing::TestParamInfo<IfixCase> &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(IfixLayout, AreasArePassedAtTheirOffsets)
 {

@@ -3,6 +3,7 @@
 #include "tests/ifix/IfixTestSupport.h"
 
 #include "sim/ifix/FixSimCli.h"
+#include "tests/support/NamedRows.h"
 
 #include <gmock/gmock.h>
 
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "--area", "8", "--area", "9", "--area", "10", "--area", "11", "--area", "12",
                   "--area", "13", "--area", "14", "--area", "15", "--area", "16"},
                  "at most 15 alarm areas"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    named_rows::RowName());
 
 TEST_F(FixSimCliTest, FailuresOfTheNodeAreReportedWithExitCodeOne)
 {

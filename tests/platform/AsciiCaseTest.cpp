@@ -1,4 +1,5 @@
 #include "platform/AsciiCase.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,6 @@ TEST_P(AsciiCaseTest, FoldsOnlyAsciiLetters)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, AsciiCaseTest, testing::ValuesIn(kRows),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "settings/Profile.h"
 #include "tests/support/FakeNodeAccess.h"
 #include "tests/support/FakeTraceOutput.h"
+#include "tests/support/NamedRows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -329,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QueueRow{"TypedNameTaken", nullptr, 0, "AlarmUserQueue1", "MYQUEUE", true, "MYQUEUE"},
                     QueueRow{"EmptyNameTaken", nullptr, 0, "AlarmUserQueue1", "", true, ""},
                     QueueRow{"CancelAfterTyping", "AlarmUserQueue2", 1, "AlarmUserQueue2", "OTHER", false, ""}),
-    [](const testing::TestParamInfo<QueueRow> &info) { return std::string(info.param.name); });
+    named_rows::RowName());
 
 TEST_F(MainWindowOnQt, AfterAQueueWasChosenTheTextsShowAsStored)
 {

@@ -1,6 +1,7 @@
 // Texts between the program's 8-bit strings and Qt: UTF-8 as it is, other
 // bytes as Windows-1252, nothing dropped.
 #include "gui/qt/TextConversion.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionRow{"MixedUtf8AndWindows1252", "Gr\xc3\xbc\xc3\x9f \xfc", QStringLiteral("Grüß ü"),
                                   "Gr\xc3\xbc\xc3\x9f \xc3\xbc"},
                     ConversionRow{"EndsAtNul", std::string("a\0b", 3), QStringLiteral("a"), "a"}),
-    [](const testing::TestParamInfo<ConversionRow> &info) { return std::string(info.param.name); });
+    named_rows::RowName());
 
 } // namespace

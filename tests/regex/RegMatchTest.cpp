@@ -2,6 +2,7 @@
 #include "regex/RegPattern.h"
 #include "regex/RegProgram.h"
 #include "tests/regex/RegTestSupport.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ TEST_P(Matching, FindsTheGroups)
 }
 
 INSTANTIATE_TEST_SUITE_P(Regex, Matching, testing::ValuesIn(kMatchCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // --- Group queries and error texts -------------------------------------------
 
@@ -236,7 +237,7 @@ TEST_P(Shortcut, TriesOnlyPossibleStarts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Regex, Shortcut, testing::ValuesIn(kShortcutCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // --- Damaged programs --------------------------------------------------------
 
@@ -298,7 +299,7 @@ TEST_P(Damage, IsCaughtWithoutReadingOutside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Regex, Damage, testing::ValuesIn(kDamageCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(RegExecute, WrongCheckByteIsRefused)
 {

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExportRow{"Nohlib", NodeKind::Fix32, "NOHLIB.DLL", {}},
                       ExportRow{"Nlsapi", NodeKind::Fix32, "NLSAPI.DLL", {}},
                       ExportRow{"Fcatable", NodeKind::Ifix, "FCATABLE.DLL", {}}),
-    [](const ::testing::TestParamInfo<ExportRow> &info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<ExportRow> &paramInfo) { return std::string(paramInfo.param.label); });
 
 TEST(NodeExportTest, NoOrdinalBeyondTheTableAnswers)
 {

@@ -1,4 +1,5 @@
 #include "sim/trace/TraceClientDecoder.h"
+#include "tests/support/NamedRows.h"
 #include "trace/TraceChannel.h"
 
 #include "tests/trace/TraceTestSupport.h"
@@ -79,7 +80,7 @@ TEST_P(DecoderJoinTest, JoinsPiecesIntoLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DecoderJoinTest, ::testing::ValuesIn(kJoinCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(TraceClientDecoderTest, AnswersPollsWithTheConfiguredBytes)
 {
@@ -149,7 +150,7 @@ TEST_P(PrintableLineTest, IsSafeForATerminal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PrintableLineTest, ::testing::ValuesIn(kPrintableCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // --- the program -----------------------------------------------------------
 
@@ -363,7 +364,7 @@ TEST_P(TraceViewerRefusalTest, EndsWithUsage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TraceViewerRefusalTest, ::testing::ValuesIn(kRefusalCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST_F(TraceViewerProgramTest, HelpGoesToStandardOutput)
 {

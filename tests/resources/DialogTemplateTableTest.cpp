@@ -4,6 +4,7 @@
 // data shows. The layout test checks that the Qt window follows the
 // template.
 #include "resources/DialogTemplates.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,6 @@ TEST_P(DialogTemplateTable, TemplateHoldsTheWindowAsDesigned)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogTemplateTable, testing::ValuesIn(kDialogs),
-                         [](const testing::TestParamInfo<ExpectedDialog> &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "sim/paging/SimCommand.h"
 #include "sim/paging/SimOptions.h"
 #include "sim/paging/shared/SimCallBook.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -66,7 +67,7 @@ const ParseCase kParseCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, SimCommandParseTest, ::testing::ValuesIn(kParseCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(SimCallBook, CallsMoveFromOpenToSignedOrAborted)
 {
@@ -146,6 +147,6 @@ const OptionsCase kOptionsCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, SimOptionsTest, ::testing::ValuesIn(kOptionsCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 } // namespace

@@ -37,7 +37,10 @@ inline std::vector<int> ControlsOfKind(int templateId, resources::ControlKind ki
 
 // A driver opens the host on a logic (the window shown) and acts as the
 // user: Click, Type (replaces a field's text), Select (an item of a list, as
-// with the arrow keys) and Wait (lets time pass for the timers).
+// with the arrow keys) and Wait (lets time pass for the timers). Its
+// kThirdCheckState is what a check box set to the third state (2) reads
+// back: the Win32 host's automatic check boxes are those of Windows, which
+// have two states and show the third as checked (1).
 template <typename Driver> class DialogHostContract : public ::testing::Test
 {
 protected:
@@ -134,7 +137,7 @@ TYPED_TEST_P(DialogHostContract, CheckStatesSetByTheProgramStayQuiet)
     for (const int id : ControlsOfKind(IDD_QUORVEL_DIALOG, resources::ControlKind::CheckBox)) {
         for (const int state : {1, 2, 0}) {
             host.SetCheck(id, state);
-            EXPECT_EQ(host.GetCheck(id), state) << id;
+            EXPECT_EQ(host.GetCheck(id), state == 2 ? TypeParam::kThirdCheckState : state) << id;
         }
     }
     // One radio button set leaves the others of its group as they were.
@@ -228,9 +231,10 @@ TYPED_TEST_P(DialogHostContract, ClickOnACheckBoxTogglesItAndTakesItOutOfTheThir
     EXPECT_EQ(host.GetCheck(IDC_ADD_NODE), 1);
     this->User().Click(IDC_ADD_NODE);
     EXPECT_EQ(host.GetCheck(IDC_ADD_NODE), 0);
+    // Where the third state shows as checked, the click clears the box.
     host.SetCheck(IDC_ADD_NODE, 2);
     this->User().Click(IDC_ADD_NODE);
-    EXPECT_EQ(host.GetCheck(IDC_ADD_NODE), 1);
+    EXPECT_EQ(host.GetCheck(IDC_ADD_NODE), TypeParam::kThirdCheckState == 2 ? 1 : 0);
     EXPECT_EQ(this->TakeCalls(), Calls{Command(IDC_ADD_NODE, BN_CLICKED)});
 }
 

@@ -19,6 +19,8 @@ namespace {
 class FakeHostDriver
 {
 public:
+    static constexpr int kThirdCheckState = 2;
+
     explicit FakeHostDriver(CRecordingLogic &logic) : m_host(logic.TemplateId())
     {
         m_host.Open(logic);
@@ -39,6 +41,8 @@ private:
 class QtHostDriver
 {
 public:
+    static constexpr int kThirdCheckState = 2;
+
     explicit QtHostDriver(CRecordingLogic &logic) : m_host(logic)
     {
         m_host.InitDialog();

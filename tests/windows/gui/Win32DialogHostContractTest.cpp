@@ -17,10 +17,16 @@ namespace {
 class Win32HostDriver
 {
 public:
+    // The automatic check boxes of Windows have two states.
+    static constexpr int kThirdCheckState = 1;
+
     explicit Win32HostDriver(CRecordingLogic &logic) : m_host(logic)
     {
         EXPECT_TRUE(m_host.Create());
         m_host.ShowWindow(ShowCommand::Show);
+        // Painted now: the window's first paint, its controls' above all,
+        // would come before a timer's tick and take a wait's time under load.
+        RedrawWindow(m_host.Window(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     }
     Win32HostDriver(const Win32HostDriver &) = delete;
     Win32HostDriver &operator=(const Win32HostDriver &) = delete;
@@ -61,21 +67,20 @@ public:
         }
     }
 
-    // Runs the thread's messages (the timers among them) for that long.
+    // Runs the thread's messages (the timers among them) for that long: a
+    // message loop until a timer of the thread's own says the time is up.
     void Wait(int milliseconds)
     {
-        const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
-        for (;;) {
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-            const ULONGLONG now = GetTickCount64();
-            if (now >= end)
-                return;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+        const UINT_PTR deadline = ::SetTimer(nullptr, 0, static_cast<UINT>(milliseconds), nullptr);
+        ASSERT_NE(deadline, 0u);
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (message.hwnd == nullptr && message.message == WM_TIMER && message.wParam == deadline)
+                break;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
         }
+        ::KillTimer(nullptr, deadline);
     }
 
 private:

@@ -458,7 +458,8 @@ void CWin32DialogHost::SetCheck(int id, int state)
     // BM_SETCHECK may change other bits (the tab stop): only the type goes back.
     if (automatic) {
         const LONG_PTR after = GetWindowLongPtrW(control, GWL_STYLE);
-        SetWindowLongPtrW(control, GWL_STYLE, (after & ~LONG_PTR{BS_TYPEMASK}) | BS_AUTORADIOBUTTON);
+        SetWindowLongPtrW(control, GWL_STYLE,
+                          (after & ~LONG_PTR{BS_TYPEMASK}) | BS_AUTORADIOBUTTON);
     }
 }
 

@@ -332,24 +332,15 @@ TYPED_TEST_P(DialogHostContract, TimerTicksUntilItIsKilled)
     EXPECT_EQ(this->TakeCalls(), Calls{});
 }
 
-REGISTER_TYPED_TEST_SUITE_P(DialogHostContract,
-                            ControlsOpenEmptyUncheckedAndEnabled,
-                            ListsHoldTheTemplatesItems,
-                            CheckStatesSetByTheProgramStayQuiet,
-                            SelectionSetByTheProgramStaysQuietAndShowsTheItem,
-                            TextSetIntoAListChoosesTheItemOfThatText,
-                            TextSetIntoAComboFieldStaysQuiet,
-                            TextSetIntoAnEditBoxIsReportedOnlyWhenItChanges,
-                            TextsKeepTheirBytes,
-                            EnablingIsPerControlAndStaysQuiet,
-                            ClickOnACheckBoxTogglesItAndTakesItOutOfTheThirdState,
-                            ClickOnARadioButtonChecksOnlyItInItsGroup,
-                            ClickOnAPushButtonIsReported,
-                            OkAndCancelButtonsAreTheCommandsNotClicks,
-                            TypingIntoAnEditBoxIsReported,
-                            TypingIntoAComboFieldIsAnEditChange,
-                            ChoosingAnItemIsASelectionChange,
-                            ShowHideMinimiseRestore,
-                            TimerTicksUntilItIsKilled);
+REGISTER_TYPED_TEST_SUITE_P(
+    DialogHostContract, ControlsOpenEmptyUncheckedAndEnabled, ListsHoldTheTemplatesItems,
+    CheckStatesSetByTheProgramStayQuiet, SelectionSetByTheProgramStaysQuietAndShowsTheItem,
+    TextSetIntoAListChoosesTheItemOfThatText, TextSetIntoAComboFieldStaysQuiet,
+    TextSetIntoAnEditBoxIsReportedOnlyWhenItChanges, TextsKeepTheirBytes,
+    EnablingIsPerControlAndStaysQuiet, ClickOnACheckBoxTogglesItAndTakesItOutOfTheThirdState,
+    ClickOnARadioButtonChecksOnlyItInItsGroup, ClickOnAPushButtonIsReported,
+    OkAndCancelButtonsAreTheCommandsNotClicks, TypingIntoAnEditBoxIsReported,
+    TypingIntoAComboFieldIsAnEditChange, ChoosingAnItemIsASelectionChange, ShowHideMinimiseRestore,
+    TimerTicksUntilItIsKilled);
 
 } // namespace dialog_host_contract

@@ -227,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ActivationRow{"Visible", true, false, {"front"}},
                     ActivationRow{"Hidden", false, false, {"show", "front"}},
                     ActivationRow{"Minimised", true, true, {"restore", "front"}},
-                    ActivationRow{"HiddenWhileMinimised", false, true, {"show", "restore", "front"}}),
+                    ActivationRow{
+                        "HiddenWhileMinimised", false, true, {"show", "restore", "front"}}),
     named_rows::RowName());
 
 } // namespace

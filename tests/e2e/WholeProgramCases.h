@@ -37,7 +37,8 @@ template <class World> std::string BNalm(World &world, const std::string &tag)
 
 // Whether B_NALM of the tag reads `expected` within 20 s (long enough for a
 // loaded machine under Wine; a lost write never arrives).
-template <class World> bool WaitForBNalm(World &world, const std::string &tag, const std::string &expected)
+template <class World>
+bool WaitForBNalm(World &world, const std::string &tag, const std::string &expected)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (BNalm(world, tag) != expected) {
@@ -64,11 +65,11 @@ public:
     }
 };
 
-#define WHOLE_PROGRAM_SKIP_WITHOUT_PIECES()                                                                      \
-    do {                                                                                                         \
-        const std::string missing = TypeParam::Missing();                                                        \
-        if (!missing.empty())                                                                                    \
-            GTEST_SKIP() << missing;                                                                             \
+#define WHOLE_PROGRAM_SKIP_WITHOUT_PIECES()                                                        \
+    do {                                                                                           \
+        const std::string missing = TypeParam::Missing();                                          \
+        if (!missing.empty())                                                                      \
+            GTEST_SKIP() << missing;                                                               \
     } while (false)
 
 // --- an alarm and its acknowledgement at the server, on each node -----------
@@ -101,7 +102,8 @@ TYPED_TEST_P(AlarmRoad, AnAcknowledgementAtTheServerIsWrittenIntoBNalm)
     typename TypeParam::World world(ForwardingOptions<TypeParam>());
     world.StartProgram();
     forwarded_alarm::RaiseAlarm(world, node, "T1", "Level high");
-    ASSERT_TRUE(world.WaitForServerCommand(forwarded_alarm::ExpectedSend2(node, "T1", "Level high")))
+    ASSERT_TRUE(
+        world.WaitForServerCommand(forwarded_alarm::ExpectedSend2(node, "T1", "Level high")))
         << world.Transcript();
     ASSERT_EQ(BNalm(world, "T1"), "1");
 
@@ -127,7 +129,8 @@ protected:
         typename Lane::World world(ForwardingOptions<Lane>(signMode));
         world.StartProgram();
         forwarded_alarm::RaiseAlarm(world, node, "T1", "Level high");
-        ASSERT_TRUE(world.WaitForServerCommand(forwarded_alarm::ExpectedSend2(node, "T1", "Level high")))
+        ASSERT_TRUE(
+            world.WaitForServerCommand(forwarded_alarm::ExpectedSend2(node, "T1", "Level high")))
             << world.Transcript();
 
         std::string output;
@@ -136,7 +139,8 @@ protected:
         forwarded_alarm::RaiseAlarm(world, node, "T2", "Pressure low");
 
         EXPECT_TRUE(world.WaitForServerCommand(command)) << world.Transcript();
-        EXPECT_TRUE(world.WaitForServerCommand(forwarded_alarm::ExpectedSend2(node, "T2", "Pressure low")))
+        EXPECT_TRUE(
+            world.WaitForServerCommand(forwarded_alarm::ExpectedSend2(node, "T2", "Pressure low")))
             << world.Transcript();
     }
 };
@@ -155,7 +159,8 @@ TYPED_TEST_P(AcknowledgementInTheNode, AsDeletionIsAbortedAtTheServerWithTheNext
     this->IsReportedWhenTheNextRecordPasses(1, "[AbortCid(SCADA1|T1)]");
 }
 
-REGISTER_TYPED_TEST_SUITE_P(AcknowledgementInTheNode, AsAcknowledgementIsSignedAtTheServerWithTheNextRecord,
+REGISTER_TYPED_TEST_SUITE_P(AcknowledgementInTheNode,
+                            AsAcknowledgementIsSignedAtTheServerWithTheNextRecord,
                             AsDeletionIsAbortedAtTheServerWithTheNextRecord);
 
 } // namespace whole_program

@@ -32,9 +32,11 @@ template <NodeKind node> struct OnLinux
 } // namespace
 
 namespace whole_program {
-INSTANTIATE_TYPED_TEST_SUITE_P(Nodes, AlarmRoad, (::testing::Types<OnLinux<NodeKind::IFix>, OnLinux<NodeKind::Fix32>>),
-                               NodeName);
-INSTANTIATE_TYPED_TEST_SUITE_P(Nodes, AcknowledgementInTheNode, ::testing::Types<OnLinux<NodeKind::IFix>>, NodeName);
+INSTANTIATE_TYPED_TEST_SUITE_P(
+    Nodes, AlarmRoad, (::testing::Types<OnLinux<NodeKind::IFix>, OnLinux<NodeKind::Fix32>>),
+    NodeName);
+INSTANTIATE_TYPED_TEST_SUITE_P(Nodes, AcknowledgementInTheNode,
+                               ::testing::Types<OnLinux<NodeKind::IFix>>, NodeName);
 } // namespace whole_program
 
 namespace {

@@ -90,12 +90,14 @@ TEST_P(AcknowledgeFailureTest, GivesFalseAndKeepsTheStatus)
     EXPECT_EQ(m_store.GetField("SCADA1", "T1", "B_NALM"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, AcknowledgeFailureTest,
-    ::testing::Values(WriteFailureCase {"UnknownTag", "SCADA1", "NOPE", 0, fixsim::kStatusTagNotFound},
-                      WriteFailureCase {"UnknownNode", "OTHER", "T1", 0, fixsim::kStatusNodeNotFound},
-                      WriteFailureCase {"InjectedFailure", "SCADA1", "T1", -3, -3}),
-    named_rows::RowName());
+INSTANTIATE_TEST_SUITE_P(Failures, AcknowledgeFailureTest,
+                         ::testing::Values(WriteFailureCase{"UnknownTag", "SCADA1", "NOPE", 0,
+                                                            fixsim::kStatusTagNotFound},
+                                           WriteFailureCase{"UnknownNode", "OTHER", "T1", 0,
+                                                            fixsim::kStatusNodeNotFound},
+                                           WriteFailureCase{"InjectedFailure", "SCADA1", "T1", -3,
+                                                            -3}),
+                         named_rows::RowName());
 
 TEST_F(FixDatabaseTest, FirstTagOfTypeTwoTakesOneCall)
 {
@@ -130,13 +132,13 @@ TEST_P(FindTagTypeTest, FindsTheLowestType)
 INSTANTIATE_TEST_SUITE_P(
     Tags, FindTagTypeTest,
     ::testing::Values(
-        TagTypeCase {"ThirdNameOfType17", {{"A1", 17}, {"A2", 17}, {"A3", 17}}, "A2", 17},
-        TagTypeCase {"LastOfTheList", {{"A1", 17}, {"A2", 17}}, "A2", 17},
-        TagTypeCase {"OtherTypesBefore", {{"Z", 40}, {"Y", 9}}, "Y", 9},
-        TagTypeCase {"OnlyType255", {{"TOP", 255}}, "TOP", 255},
-        TagTypeCase {"TypeOneIsNeverAsked", {{"ONE", 1}}, "ONE", -1},
-        TagTypeCase {"CaseDiffers", {{"MixedCase", 5}}, "MIXEDCASE", -1},
-        TagTypeCase {"UnknownTag", {}, "NOPE", -1}),
+        TagTypeCase{"ThirdNameOfType17", {{"A1", 17}, {"A2", 17}, {"A3", 17}}, "A2", 17},
+        TagTypeCase{"LastOfTheList", {{"A1", 17}, {"A2", 17}}, "A2", 17},
+        TagTypeCase{"OtherTypesBefore", {{"Z", 40}, {"Y", 9}}, "Y", 9},
+        TagTypeCase{"OnlyType255", {{"TOP", 255}}, "TOP", 255},
+        TagTypeCase{"TypeOneIsNeverAsked", {{"ONE", 1}}, "ONE", -1},
+        TagTypeCase{"CaseDiffers", {{"MixedCase", 5}}, "MIXEDCASE", -1},
+        TagTypeCase{"UnknownTag", {}, "NOPE", -1}),
     named_rows::RowName());
 
 TEST_F(FixDatabaseTest, TagUnderTwoTypesGivesTheLowerType)

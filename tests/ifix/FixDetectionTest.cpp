@@ -105,10 +105,10 @@ TEST_P(FixVersionTextTest, ShowsMajorAndMinor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, FixVersionTextTest,
-                         ::testing::Values(VersionCase {"Zero", 0, 0, "iFIX 0.0"},
-                                           VersionCase {"TwoDigitMinor", 7, 10, "iFIX 7.10"},
-                                           VersionCase {"Largest", 65535, 65535,
-                                                        "iFIX 65535.65535"}),
+                         ::testing::Values(VersionCase{"Zero", 0, 0, "iFIX 0.0"},
+                                           VersionCase{"TwoDigitMinor", 7, 10, "iFIX 7.10"},
+                                           VersionCase{"Largest", 65535, 65535,
+                                                       "iFIX 65535.65535"}),
                          named_rows::RowName());
 
 TEST_F(FixNodeTest, LibrariesBesideTheProgramComeFirst)

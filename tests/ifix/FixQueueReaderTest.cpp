@@ -2,9 +2,9 @@
 // decoded as the node library filled them.
 #include "tests/ifix/IfixTestSupport.h"
 
-#include "ifix/FixMessage.h"
 #include "ifix/FixAccess.h"
 #include "ifix/FixAccessState.h"
+#include "ifix/FixMessage.h"
 #include "tests/support/NamedRows.h"
 
 #include <gmock/gmock.h>

@@ -1,8 +1,8 @@
 // The two item layouts of the node's queue, built byte by byte at their
 // documented offsets (literal numbers, not the library header's), fed to the
 // decoders: a swapped or shifted offset in the header shows here.
-#include "ifix/FixMessage.h"
 #include "ifix/FixLibraryAbi.h"
+#include "ifix/FixMessage.h"
 #include "ifix/FixRecordDecoder.h"
 #include "tests/support/NamedRows.h"
 

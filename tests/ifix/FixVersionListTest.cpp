@@ -47,9 +47,9 @@ TEST_P(FileDateTest, ShowsTheLocalDate)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, FileDateTest,
-                         ::testing::Values(DateCase {"May2012", 2012, 5, 8, "08-May-2012"},
-                                           DateCase {"EndOf1999", 1999, 12, 31, "31-Dec-1999"},
-                                           DateCase {"January", 2024, 1, 1, "01-Jan-2024"}),
+                         ::testing::Values(DateCase{"May2012", 2012, 5, 8, "08-May-2012"},
+                                           DateCase{"EndOf1999", 1999, 12, 31, "31-Dec-1999"},
+                                           DateCase{"January", 2024, 1, 1, "01-Jan-2024"}),
                          named_rows::RowName());
 
 TEST_F(FixNodeTest, FileDateOfAMissingFileIsEmpty)

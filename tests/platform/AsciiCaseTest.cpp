@@ -36,7 +36,6 @@ TEST_P(AsciiCaseTest, FoldsOnlyAsciiLetters)
     EXPECT_EQ(platform::EqualsIgnoringAsciiCase(row.b, row.a), row.equal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, AsciiCaseTest, testing::ValuesIn(kRows),
-                         named_rows::RowName());
+INSTANTIATE_TEST_SUITE_P(Names, AsciiCaseTest, testing::ValuesIn(kRows), named_rows::RowName());
 
 } // namespace

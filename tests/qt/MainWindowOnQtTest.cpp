@@ -322,14 +322,15 @@ TEST_P(QueueChoice, ShowsTheStoredNameAndTakesTheConfirmedOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Dialog, QueueChoice,
-    testing::Values(QueueRow{"StoredItemSelected", "AlarmUserQueue2", 1, "AlarmUserQueue2", nullptr, true,
-                             "AlarmUserQueue2"},
-                    QueueRow{"UnknownNameInTheField", "MYQUEUE", -1, "MYQUEUE", nullptr, true, "MYQUEUE"},
-                    QueueRow{"LowerCaseSelectsTheItem", "alarmuserqueue1", 0, "AlarmUserQueue1", nullptr, true,
-                             "AlarmUserQueue1"},
-                    QueueRow{"TypedNameTaken", nullptr, 0, "AlarmUserQueue1", "MYQUEUE", true, "MYQUEUE"},
-                    QueueRow{"EmptyNameTaken", nullptr, 0, "AlarmUserQueue1", "", true, ""},
-                    QueueRow{"CancelAfterTyping", "AlarmUserQueue2", 1, "AlarmUserQueue2", "OTHER", false, ""}),
+    testing::Values(
+        QueueRow{"StoredItemSelected", "AlarmUserQueue2", 1, "AlarmUserQueue2", nullptr, true,
+                 "AlarmUserQueue2"},
+        QueueRow{"UnknownNameInTheField", "MYQUEUE", -1, "MYQUEUE", nullptr, true, "MYQUEUE"},
+        QueueRow{"LowerCaseSelectsTheItem", "alarmuserqueue1", 0, "AlarmUserQueue1", nullptr, true,
+                 "AlarmUserQueue1"},
+        QueueRow{"TypedNameTaken", nullptr, 0, "AlarmUserQueue1", "MYQUEUE", true, "MYQUEUE"},
+        QueueRow{"EmptyNameTaken", nullptr, 0, "AlarmUserQueue1", "", true, ""},
+        QueueRow{"CancelAfterTyping", "AlarmUserQueue2", 1, "AlarmUserQueue2", "OTHER", false, ""}),
     named_rows::RowName());
 
 TEST_F(MainWindowOnQt, AfterAQueueWasChosenTheTextsShowAsStored)

@@ -36,9 +36,9 @@ TEST_P(TerminationSignal, ArrivesOnTheEventLoop)
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const testing::TestParamInfo<int> &paramInfo) {
-                             return std::string(paramInfo.param == SIGTERM  ? "SIGTERM"
-                                                : paramInfo.param == SIGINT ? "SIGINT"
-                                                                       : "SIGHUP");
+                             return std::string(paramInfo.param == SIGTERM      ? "SIGTERM"
+                                                    : paramInfo.param == SIGINT ? "SIGINT"
+                                                                                : "SIGHUP");
                          });
 
 } // namespace

@@ -145,9 +145,9 @@ const TextRow kTextRows[] = {
     {"TxtHiHi", "Messages", "TxtHiHi", IDC_TXT_HIHI, &CQuorvelDlg::TxtHiHi},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, TextBytesOnQt, testing::ValuesIn(kTextRows),
-                         named_rows::RowName());
-INSTANTIATE_TEST_SUITE_P(Texts, TypedTextOnQt, testing::ValuesIn(std::begin(kTextRows) + 1, std::end(kTextRows)),
+INSTANTIATE_TEST_SUITE_P(Texts, TextBytesOnQt, testing::ValuesIn(kTextRows), named_rows::RowName());
+INSTANTIATE_TEST_SUITE_P(Texts, TypedTextOnQt,
+                         testing::ValuesIn(std::begin(kTextRows) + 1, std::end(kTextRows)),
                          named_rows::RowName());
 
 TEST_F(TextBytesOnQt, QueueConfirmedUnchangedKeepsItsBytes)

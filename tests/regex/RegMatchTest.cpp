@@ -111,8 +111,7 @@ TEST_P(Matching, FindsTheGroups)
     EXPECT_EQ(pattern.GetProgram()->GetError(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Regex, Matching, testing::ValuesIn(kMatchCases),
-                         named_rows::RowName());
+INSTANTIATE_TEST_SUITE_P(Regex, Matching, testing::ValuesIn(kMatchCases), named_rows::RowName());
 
 // --- Group queries and error texts -------------------------------------------
 
@@ -236,8 +235,7 @@ TEST_P(Shortcut, TriesOnlyPossibleStarts)
     EXPECT_EQ(program.GetTryCount(), row.tries);
 }
 
-INSTANTIATE_TEST_SUITE_P(Regex, Shortcut, testing::ValuesIn(kShortcutCases),
-                         named_rows::RowName());
+INSTANTIATE_TEST_SUITE_P(Regex, Shortcut, testing::ValuesIn(kShortcutCases), named_rows::RowName());
 
 // --- Damaged programs --------------------------------------------------------
 
@@ -298,8 +296,7 @@ TEST_P(Damage, IsCaughtWithoutReadingOutside)
     EXPECT_EQ(program.GetError(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Regex, Damage, testing::ValuesIn(kDamageCases),
-                         named_rows::RowName());
+INSTANTIATE_TEST_SUITE_P(Regex, Damage, testing::ValuesIn(kDamageCases), named_rows::RowName());
 
 TEST(RegExecute, WrongCheckByteIsRefused)
 {

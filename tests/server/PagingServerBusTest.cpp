@@ -518,8 +518,7 @@ const ChangeInsideEventCase kChangeInsideEventCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, PagingServerChangeInsideEventTest,
-                         ::testing::ValuesIn(kChangeInsideEventCases),
-                         named_rows::RowName());
+                         ::testing::ValuesIn(kChangeInsideEventCases), named_rows::RowName());
 
 // --- the simulator's control side ---------------------------------------------
 

@@ -45,10 +45,11 @@ template <NodeKind node> struct OnWindows
 } // namespace
 
 namespace whole_program {
-INSTANTIATE_TYPED_TEST_SUITE_P(Windows, AlarmRoad,
-                               (::testing::Types<OnWindows<NodeKind::IFix>, OnWindows<NodeKind::Fix32>>), NodeName);
-INSTANTIATE_TYPED_TEST_SUITE_P(Windows, AcknowledgementInTheNode, ::testing::Types<OnWindows<NodeKind::IFix>>,
-                               NodeName);
+INSTANTIATE_TYPED_TEST_SUITE_P(
+    Windows, AlarmRoad, (::testing::Types<OnWindows<NodeKind::IFix>, OnWindows<NodeKind::Fix32>>),
+    NodeName);
+INSTANTIATE_TYPED_TEST_SUITE_P(Windows, AcknowledgementInTheNode,
+                               ::testing::Types<OnWindows<NodeKind::IFix>>, NodeName);
 } // namespace whole_program
 
 namespace {

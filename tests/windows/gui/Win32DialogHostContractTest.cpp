@@ -75,7 +75,8 @@ public:
         ASSERT_NE(deadline, 0u);
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-            if (message.hwnd == nullptr && message.message == WM_TIMER && message.wParam == deadline)
+            if (message.hwnd == nullptr && message.message == WM_TIMER
+                && message.wParam == deadline)
                 break;
             TranslateMessage(&message);
             DispatchMessageW(&message);

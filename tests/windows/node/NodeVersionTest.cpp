@@ -63,8 +63,10 @@ std::vector<VersionRow> AllLibraries()
 
 INSTANTIATE_TEST_SUITE_P(Libraries, NodeVersionTest, ::testing::ValuesIn(AllLibraries()),
                          [](const ::testing::TestParamInfo<VersionRow> &paramInfo) {
-                             std::string name = paramInfo.param.kind == NodeKind::Ifix ? "Ifix" : "Fix32";
-                             for (const char *c = paramInfo.param.library; *c != '\0' && *c != '.'; ++c)
+                             std::string name =
+                                 paramInfo.param.kind == NodeKind::Ifix ? "Ifix" : "Fix32";
+                             for (const char *c = paramInfo.param.library; *c != '\0' && *c != '.';
+                                  ++c)
                                  name += *c;
                              return name;
                          });

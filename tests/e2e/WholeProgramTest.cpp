@@ -29,14 +29,14 @@ template <NodeKind node> struct OnLinux
     static std::string Missing() { return {}; }
 };
 
+using BothNodes = ::testing::Types<OnLinux<NodeKind::IFix>, OnLinux<NodeKind::Fix32>>;
+using IfixNode = ::testing::Types<OnLinux<NodeKind::IFix>>;
+
 } // namespace
 
 namespace whole_program {
-INSTANTIATE_TYPED_TEST_SUITE_P(
-    Nodes, AlarmRoad, (::testing::Types<OnLinux<NodeKind::IFix>, OnLinux<NodeKind::Fix32>>),
-    NodeName);
-INSTANTIATE_TYPED_TEST_SUITE_P(Nodes, AcknowledgementInTheNode,
-                               ::testing::Types<OnLinux<NodeKind::IFix>>, NodeName);
+INSTANTIATE_TYPED_TEST_SUITE_P(Nodes, AlarmRoad, BothNodes, NodeName);
+INSTANTIATE_TYPED_TEST_SUITE_P(Nodes, AcknowledgementInTheNode, IfixNode, NodeName);
 } // namespace whole_program
 
 namespace {

@@ -42,14 +42,14 @@ template <NodeKind node> struct OnWindows
     static std::string Missing() { return Pieces().Missing(node); }
 };
 
+using BothNodes = ::testing::Types<OnWindows<NodeKind::IFix>, OnWindows<NodeKind::Fix32>>;
+using IfixNode = ::testing::Types<OnWindows<NodeKind::IFix>>;
+
 } // namespace
 
 namespace whole_program {
-INSTANTIATE_TYPED_TEST_SUITE_P(
-    Windows, AlarmRoad, (::testing::Types<OnWindows<NodeKind::IFix>, OnWindows<NodeKind::Fix32>>),
-    NodeName);
-INSTANTIATE_TYPED_TEST_SUITE_P(Windows, AcknowledgementInTheNode,
-                               ::testing::Types<OnWindows<NodeKind::IFix>>, NodeName);
+INSTANTIATE_TYPED_TEST_SUITE_P(Windows, AlarmRoad, BothNodes, NodeName);
+INSTANTIATE_TYPED_TEST_SUITE_P(Windows, AcknowledgementInTheNode, IfixNode, NodeName);
 } // namespace whole_program
 
 namespace {

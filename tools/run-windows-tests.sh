@@ -26,7 +26,38 @@ if [ -f "$sim" ]; then
   bash "$here/wine-run.sh" "$prefix" "$sim" /RegServer </dev/null >/dev/null 2>&1 ||
     echo "run-windows-tests: registering $sim failed" >&2
 fi
-# Under load Wine now and then fails to start a test program at all (the
-# case ends at once with no output): a failed case runs once more, and one
-# that fails twice fails the lane. ctest names every case it ran again.
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --repeat until-pass:2 "$@"
+# Under load Wine now and then fails to start a test program at all: the
+# case ends at once without a line of output. Such a case runs once more; a
+# case that failed after saying anything is a failure at once, so that a
+# flaky test is not hidden by a second run.
+results=$build_dir/Testing/windows-lane.xml
+status=0
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --output-junit "$results" "$@" || status=$?
+[ "$status" -eq 0 ] && exit 0
+# The failed cases, "silent" or "said" (names as ctest's exact regexes).
+mapfile -t failed < <(python3 - "$results" <<'PY'
+import re, sys
+import xml.etree.ElementTree as tree
+for case in tree.parse(sys.argv[1]).getroot().iter("testcase"):
+    if case.get("status") != "fail":
+        continue
+    said = (case.findtext("system-out") or "").strip()
+    print(("said " if said else "silent ") + re.sub(r"([][.*+?^$|()\\])", r"\\\1", case.get("name")))
+PY
+)
+silent=()
+said=0
+for line in "${failed[@]}"; do
+  case $line in
+    silent\ *) silent+=("${line#silent }") ;;
+    *) said=1 ;;
+  esac
+done
+if [ "${#silent[@]}" -gt 0 ]; then
+  echo "run-windows-tests: ${#silent[@]} case(s) ended without output (Wine did not start them): once more" >&2
+  pattern=$(IFS='|'; echo "^(${silent[*]})\$")
+  ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -R "$pattern" || said=1
+elif [ "${#failed[@]}" -eq 0 ]; then
+  said=1 # ctest failed before any case, or its results could not be read
+fi
+exit "$said"

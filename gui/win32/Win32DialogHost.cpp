@@ -422,6 +422,10 @@ void CWin32DialogHost::SetControlText(int id, const std::string &text)
         SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
         return;
     }
+    // An edit box reports every text set into it, also the one it holds:
+    // the logic hears of a change only when there is one, as on the other hosts.
+    if (item != nullptr && item->kind == ControlKind::EditBox && WindowText(control) == wide)
+        return;
     SetWindowTextW(control, wide.c_str());
 }
 
@@ -438,10 +442,25 @@ void CWin32DialogHost::SetCheck(int id, int state)
         return;
     const CDialogItem *item = FindItem(m_pTemplate, id);
     int value = std::clamp(state, 0, 2);
-    // Setting one radio button leaves the others of its group alone.
-    if (item != nullptr && item->kind == ControlKind::RadioButton)
-        value = state != 0 ? BST_CHECKED : BST_UNCHECKED;
+    if (item == nullptr || item->kind != ControlKind::RadioButton) {
+        SendMessageW(control, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+        return;
+    }
+    // Setting one radio button leaves the others of its group alone. An
+    // automatic radio button checked by BM_SETCHECK clears its group, so it
+    // is a plain one meanwhile (a user's click still clears the group).
+    value = state != 0 ? BST_CHECKED : BST_UNCHECKED;
+    const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+    const bool automatic = (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+    if (automatic)
+        SetWindowLongPtrW(control, GWL_STYLE, (style & ~LONG_PTR{BS_TYPEMASK}) | BS_RADIOBUTTON);
     SendMessageW(control, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+    // BM_SETCHECK may change other bits (the tab stop): only the type goes back.
+    if (automatic) {
+        const LONG_PTR after = GetWindowLongPtrW(control, GWL_STYLE);
+        SetWindowLongPtrW(control, GWL_STYLE,
+                          (after & ~LONG_PTR{BS_TYPEMASK}) | BS_AUTORADIOBUTTON);
+    }
 }
 
 int CWin32DialogHost::GetCurSel(int id) const

@@ -1,6 +1,7 @@
 // --help and --version: which arguments ask for them, what they print, and
 // that a text that cannot be written is not reported as success.
 #include "app/ProgramInformation.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST_P(InformationOptions, AreFoundOnlyWhenSpeltExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, InformationOptions, testing::ValuesIn(kOptionRows),
-                         [](const testing::TestParamInfo<OptionRow> &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(InformationText, VersionIsNameAndVersionOnOneLine)
 {
@@ -106,8 +107,8 @@ TEST_P(HelpTextTest, NamesEverySwitchTheProfileAndTheSystemsSurroundings)
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, HelpTextTest, testing::ValuesIn(kHelpRows),
-                         [](const testing::TestParamInfo<HelpRow> &info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<HelpRow> &paramInfo) {
+                             return std::string(paramInfo.param.name);
                          });
 
 TEST(InformationText, HelpWithoutAKnownProgramPathDescribesTheProfile)

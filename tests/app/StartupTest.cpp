@@ -2,6 +2,7 @@
 // copy, and what the running copy does for a second start.
 #include "app/QuorvelApp.h"
 #include "app/QuorvelCommandLineInfo.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST_P(Switches, SetTheStartUpState)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Switches, testing::ValuesIn(kSwitchRows),
-                         [](const testing::TestParamInfo<SwitchRow> &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 class NullLogic : public IDialogLogic
 {
@@ -226,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ActivationRow{"Visible", true, false, {"front"}},
                     ActivationRow{"Hidden", false, false, {"show", "front"}},
                     ActivationRow{"Minimised", true, true, {"restore", "front"}},
-                    ActivationRow{"HiddenWhileMinimised", false, true, {"show", "restore", "front"}}),
-    [](const testing::TestParamInfo<ActivationRow> &info) { return std::string(info.param.name); });
+                    ActivationRow{
+                        "HiddenWhileMinimised", false, true, {"show", "restore", "front"}}),
+    named_rows::RowName());
 
 } // namespace

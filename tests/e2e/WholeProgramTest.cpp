@@ -3,10 +3,10 @@
 // norvicaster-sim and a trace server on a private session bus.
 #include "tests/e2e/ForwardedAlarm.h"
 #include "tests/e2e/QuorvelWorld.h"
+#include "tests/e2e/WholeProgramCases.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
-#include <ostream>
 
 using namespace std::chrono_literals;
 
@@ -20,90 +20,26 @@ WorldOptions Options(NodeKind node, int signMode = 0)
     return forwarded_alarm::ForwardingOptions<WorldOptions>(node, signMode);
 }
 
-std::string NodeName(const testing::TestParamInfo<NodeKind> &info)
+// This system's lane of the cases both systems share.
+template <NodeKind node> struct OnLinux
 {
-    return info.param == NodeKind::IFix ? "iFIX" : "FIX32";
-}
-
-class AlarmRoad : public testing::TestWithParam<NodeKind>
-{
+    using World = QuorvelWorld;
+    using Options = WorldOptions;
+    static constexpr NodeKind kNode = node;
+    static std::string Missing() { return {}; }
 };
 
-TEST_P(AlarmRoad, AnAlarmInTheQueueArrivesAsOneSend2AtTheServer)
-{
-    QuorvelWorld world(Options(GetParam()));
-    world.StartProgram();
-    RaiseAlarm(world, GetParam(), "T1", "Level high");
+using BothNodes = ::testing::Types<OnLinux<NodeKind::IFix>, OnLinux<NodeKind::Fix32>>;
+using IfixNode = ::testing::Types<OnLinux<NodeKind::IFix>>;
 
-    ASSERT_TRUE(world.WaitForServerCommand(ExpectedSend2(GetParam(), "T1", "Level high")))
-        << world.Transcript();
-    EXPECT_TRUE(world.WaitForTraceText("FIX: Comming=1")) << world.Transcript();
-}
+} // namespace
 
-TEST_P(AlarmRoad, AnAcknowledgementAtTheServerIsWrittenIntoBNalm)
-{
-    QuorvelWorld world(Options(GetParam()));
-    world.StartProgram();
-    RaiseAlarm(world, GetParam(), "T1", "Level high");
-    ASSERT_TRUE(world.WaitForServerCommand(ExpectedSend2(GetParam(), "T1", "Level high")))
-        << world.Transcript();
-    std::string value;
-    ASSERT_EQ(world.Fixsim({"get", "SCADA1", "T1", "B_NALM"}, &value), 0);
-    ASSERT_EQ(value.substr(0, 1), "1");
+namespace whole_program {
+INSTANTIATE_TYPED_TEST_SUITE_P(Nodes, AlarmRoad, BothNodes, NodeName);
+INSTANTIATE_TYPED_TEST_SUITE_P(Nodes, AcknowledgementInTheNode, IfixNode, NodeName);
+} // namespace whole_program
 
-    std::string output;
-    ASSERT_EQ(world.ServerControl({"ack", "SCADA1|T1", "--by", "Smith"}, &output), 0) << output;
-
-    const bool acknowledged = WaitUntil([&] {
-        return world.Fixsim({"get", "SCADA1", "T1", "B_NALM"}, &value) == 0 && value.substr(0, 1) == "0";
-    }, 15s);
-    EXPECT_TRUE(acknowledged) << world.Transcript();
-    EXPECT_TRUE(world.WaitForTraceText("FIX: Sign Node=SCADA1, Tag=T1")) << world.Transcript();
-}
-
-INSTANTIATE_TEST_SUITE_P(Nodes, AlarmRoad, testing::Values(NodeKind::IFix, NodeKind::Fix32), NodeName);
-
-struct SignModeCase
-{
-    const char *name;
-    int mode;
-    const char *command;
-};
-
-void PrintTo(const SignModeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class AcknowledgementInTheNode : public testing::TestWithParam<SignModeCase>
-{
-};
-
-TEST_P(AcknowledgementInTheNode, IsReportedToTheServerWhenTheNextRecordPasses)
-{
-    QuorvelWorld world(Options(NodeKind::IFix, GetParam().mode));
-    world.StartProgram();
-    RaiseAlarm(world, NodeKind::IFix, "T1", "Level high");
-    ASSERT_TRUE(world.WaitForServerCommand(ExpectedSend2(NodeKind::IFix, "T1", "Level high")))
-        << world.Transcript();
-
-    std::string output;
-    ASSERT_EQ(world.Fixsim({"ack", "SCADA1", "T1"}, &output), 0) << output;
-    // The sign step runs while records pass: the next alarm carries it.
-    RaiseAlarm(world, NodeKind::IFix, "T2", "Pressure low");
-
-    EXPECT_TRUE(world.WaitForServerCommand(GetParam().command)) << world.Transcript();
-    EXPECT_TRUE(world.WaitForServerCommand(ExpectedSend2(NodeKind::IFix, "T2", "Pressure low")))
-        << world.Transcript();
-}
-
-const SignModeCase kSignModes[] = {
-    {"AsAcknowledgement", 0, "[SignCid(SCADA1|T1)]"},
-    {"AsDeletion", 1, "[AbortCid(SCADA1|T1)]"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Modes, AcknowledgementInTheNode, testing::ValuesIn(kSignModes),
-                         [](const auto &info) { return std::string(info.param.name); });
+namespace {
 
 TEST(GoingAlarm, IsForwardedWithTheGoingText)
 {

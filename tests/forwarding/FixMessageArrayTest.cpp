@@ -1,6 +1,7 @@
 // The per-tick record array: an index outside it is one kind of error,
 // whichever side it lies on.
 #include "ifix/FixMessage.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ const IndexCase kOutside[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Indices, FixMessageArrayIndexTest, ::testing::ValuesIn(kOutside),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(FixMessageArray, RecordIsTheOneInTheArray)
 {

@@ -2,6 +2,7 @@
 #include "tests/ifix/IfixTestSupport.h"
 
 #include "ifix/FixAccess.h"
+#include "tests/support/NamedRows.h"
 
 #include <gmock/gmock.h>
 
@@ -89,12 +90,14 @@ TEST_P(AcknowledgeFailureTest, GivesFalseAndKeepsTheStatus)
     EXPECT_EQ(m_store.GetField("SCADA1", "T1", "B_NALM"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, AcknowledgeFailureTest,
-    ::testing::Values(WriteFailureCase {"UnknownTag", "SCADA1", "NOPE", 0, fixsim::kStatusTagNotFound},
-                      WriteFailureCase {"UnknownNode", "OTHER", "T1", 0, fixsim::kStatusNodeNotFound},
-                      WriteFailureCase {"InjectedFailure", "SCADA1", "T1", -3, -3}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, AcknowledgeFailureTest,
+                         ::testing::Values(WriteFailureCase{"UnknownTag", "SCADA1", "NOPE", 0,
+                                                            fixsim::kStatusTagNotFound},
+                                           WriteFailureCase{"UnknownNode", "OTHER", "T1", 0,
+                                                            fixsim::kStatusNodeNotFound},
+                                           WriteFailureCase{"InjectedFailure", "SCADA1", "T1", -3,
+                                                            -3}),
+                         named_rows::RowName());
 
 TEST_F(FixDatabaseTest, FirstTagOfTypeTwoTakesOneCall)
 {
@@ -129,14 +132,14 @@ TEST_P(FindTagTypeTest, FindsTheLowestType)
 INSTANTIATE_TEST_SUITE_P(
     Tags, FindTagTypeTest,
     ::testing::Values(
-        TagTypeCase {"ThirdNameOfType17", {{"A1", 17}, {"A2", 17}, {"A3", 17}}, "A2", 17},
-        TagTypeCase {"LastOfTheList", {{"A1", 17}, {"A2", 17}}, "A2", 17},
-        TagTypeCase {"OtherTypesBefore", {{"Z", 40}, {"Y", 9}}, "Y", 9},
-        TagTypeCase {"OnlyType255", {{"TOP", 255}}, "TOP", 255},
-        TagTypeCase {"TypeOneIsNeverAsked", {{"ONE", 1}}, "ONE", -1},
-        TagTypeCase {"CaseDiffers", {{"MixedCase", 5}}, "MIXEDCASE", -1},
-        TagTypeCase {"UnknownTag", {}, "NOPE", -1}),
-    [](const auto &info) { return std::string(info.param.name); });
+        TagTypeCase{"ThirdNameOfType17", {{"A1", 17}, {"A2", 17}, {"A3", 17}}, "A2", 17},
+        TagTypeCase{"LastOfTheList", {{"A1", 17}, {"A2", 17}}, "A2", 17},
+        TagTypeCase{"OtherTypesBefore", {{"Z", 40}, {"Y", 9}}, "Y", 9},
+        TagTypeCase{"OnlyType255", {{"TOP", 255}}, "TOP", 255},
+        TagTypeCase{"TypeOneIsNeverAsked", {{"ONE", 1}}, "ONE", -1},
+        TagTypeCase{"CaseDiffers", {{"MixedCase", 5}}, "MIXEDCASE", -1},
+        TagTypeCase{"UnknownTag", {}, "NOPE", -1}),
+    named_rows::RowName());
 
 TEST_F(FixDatabaseTest, TagUnderTwoTypesGivesTheLowerType)
 {

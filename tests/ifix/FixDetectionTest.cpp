@@ -49,8 +49,8 @@ TEST_P(MissingLibraryTest, IsNotFoundAndProbingStopsThere)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachLibrary, MissingLibraryTest, ::testing::ValuesIn(kLibraries),
-                         [](const auto &info) {
-                             return info.param.substr(0, info.param.find('.'));
+                         [](const auto &paramInfo) {
+                             return paramInfo.param.substr(0, paramInfo.param.find('.'));
                          });
 
 TEST_F(FixNodeTest, Fix32NodeSelectsTheFirstNumberedQueue)
@@ -105,11 +105,11 @@ TEST_P(FixVersionTextTest, ShowsMajorAndMinor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, FixVersionTextTest,
-                         ::testing::Values(VersionCase {"Zero", 0, 0, "iFIX 0.0"},
-                                           VersionCase {"TwoDigitMinor", 7, 10, "iFIX 7.10"},
-                                           VersionCase {"Largest", 65535, 65535,
-                                                        "iFIX 65535.65535"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         ::testing::Values(VersionCase{"Zero", 0, 0, "iFIX 0.0"},
+                                           VersionCase{"TwoDigitMinor", 7, 10, "iFIX 7.10"},
+                                           VersionCase{"Largest", 65535, 65535,
+                                                       "iFIX 65535.65535"}),
+                         named_rows::RowName());
 
 TEST_F(FixNodeTest, LibrariesBesideTheProgramComeFirst)
 {

@@ -4,6 +4,7 @@
 #include "ifix/FixAccess.h"
 #include "platform/VersionInfo.h"
 #include "sim/ifix/VersionBlock.h"
+#include "tests/support/NamedRows.h"
 
 #include <gmock/gmock.h>
 
@@ -108,7 +109,7 @@ TEST_P(VersionStringTest, ReadsTheValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, VersionStringTest, ::testing::ValuesIn(VersionCases()),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST_F(FixNodeTest, VersionStringOfFilesThatAreNoLibraries)
 {

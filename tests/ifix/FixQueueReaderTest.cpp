@@ -2,9 +2,10 @@
 // decoded as the node library filled them.
 #include "tests/ifix/IfixTestSupport.h"
 
-#include "ifix/FixMessage.h"
 #include "ifix/FixAccess.h"
 #include "ifix/FixAccessState.h"
+#include "ifix/FixMessage.h"
+#include "tests/support/NamedRows.h"
 
 #include <gmock/gmock.h>
 
@@ -126,7 +127,7 @@ TEST_P(NumberedQueueTest, DecodesTheRecord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, NumberedQueueTest, ::testing::ValuesIn(kNumberedCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // ---- named queue (iFIX areas) ---------------------------------------------
 
@@ -253,7 +254,7 @@ TEST_P(NamedQueueTest, DecodesTheAreas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, NamedQueueTest, ::testing::ValuesIn(kNamedCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // ---- queue selection ----------------------------------------------------
 
@@ -295,7 +296,7 @@ TEST_P(SelectQueueTest, SetsNameAndNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SelectQueueTest, ::testing::ValuesIn(kSelectCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST_F(FixNodeTest, QueueChosenBeforeDetectionStaysNumberedOnIfix)
 {

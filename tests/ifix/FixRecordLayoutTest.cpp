@@ -1,9 +1,10 @@
 // The two item layouts of the node's queue, built byte by byte at their
 // documented offsets (literal numbers, not the library header's), fed to the
 // decoders: a swapped or shifted offset in the header shows here.
-#include "ifix/FixMessage.h"
 #include "ifix/FixLibraryAbi.h"
+#include "ifix/FixMessage.h"
 #include "ifix/FixRecordDecoder.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ const Fix32Case kFix32Cases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Records, Fix32LayoutTest, testing::ValuesIn(kFix32Cases),
-                         [](const testing::TestParamInfo<Fix32Case> &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(Fix32Layout, TextFillsItsWholeRoom)
 {
@@ -195,7 +196,7 @@ const IfixCase kIfixCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Blocks, IfixLayoutTest, testing::ValuesIn(kIfixCases),
-                         [](const testing::TestParamInfo<IfixCase> &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(IfixLayout, AreasArePassedAtTheirOffsets)
 {

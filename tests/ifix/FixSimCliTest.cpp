@@ -3,6 +3,7 @@
 #include "tests/ifix/IfixTestSupport.h"
 
 #include "sim/ifix/FixSimCli.h"
+#include "tests/support/NamedRows.h"
 
 #include <gmock/gmock.h>
 
@@ -105,36 +106,45 @@ TEST_P(FixSimBadArgumentsTest, ExplainsAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Arguments, FixSimBadArgumentsTest,
     ::testing::Values(
-        BadCase {"UnknownCommand", {"frobnicate"}, "unknown command 'frobnicate'"},
-        BadCase {"MissingArguments", {"raise", "64", "SCADA1"}, "usage: fixsim raise"},
-        BadCase {"UnknownOption", {"raise", "64", "N", "T", "x", "--colour", "red"},
-                 "unknown option --colour"},
-        BadCase {"OptionWithoutValue", {"raise", "64", "N", "T", "x", "--areas"},
-                 "option --areas needs a value"},
-        BadCase {"AreaLetterBeyondP", {"raise", "64", "N", "T", "x", "--areas", "AQ"},
-                 "alarm areas are the letters A to P"},
-        BadCase {"AreaNameOnNumberedQueue", {"raise", "64", "N", "T", "x", "--area", "North"},
-                 "--area belongs to named queues"},
-        BadCase {"StateZeroOnRaise", {"raise", "64", "N", "T", "x", "--state", "0"},
-                 "a going alarm is put in with clear"},
-        BadCase {"StateOnClear", {"clear", "64", "N", "T", "x", "--state", "3"},
-                 "clear always writes the state 0"},
-        BadCase {"PriorityNotANumber", {"raise", "64", "N", "T", "x", "--priority", "high"},
-                 "the priority code must be a whole number"},
-        BadCase {"BlockTypeOutOfRange", {"tag", "SCADA1", "T9", "300"},
-                 "the block type must be a whole number from 1 to 255"},
-        BadCase {"StatusOutOfRange", {"fail", "70000"}, "a status must be a whole number"},
-        BadCase {"StatusZero", {"fail", "0"}, "a failure needs a status other than 0"},
-        BadCase {"UnknownOperation", {"fail", "5", "--op", "erase"}, "--op is read, write"},
-        BadCase {"CountZero", {"fail", "5", "--count", "0"}, "the count must be"},
-        BadCase {"VersionWithoutDot", {"version", "7"}, "a version reads MAJOR.MINOR"},
-        BadCase {"TooManyAreaNames",
-                 {"raise", "AlarmUserQueue1", "N", "T", "x", "--area", "1", "--area", "2",
-                  "--area", "3", "--area", "4", "--area", "5", "--area", "6", "--area", "7",
-                  "--area", "8", "--area", "9", "--area", "10", "--area", "11", "--area", "12",
-                  "--area", "13", "--area", "14", "--area", "15", "--area", "16"},
-                 "at most 15 alarm areas"}),
-    [](const auto &info) { return std::string(info.param.name); });
+        BadCase{"UnknownCommand", {"frobnicate"}, "unknown command 'frobnicate'"},
+        BadCase{"MissingArguments", {"raise", "64", "SCADA1"}, "usage: fixsim raise"},
+        BadCase{"UnknownOption",
+                {"raise", "64", "N", "T", "x", "--colour", "red"},
+                "unknown option --colour"},
+        BadCase{"OptionWithoutValue",
+                {"raise", "64", "N", "T", "x", "--areas"},
+                "option --areas needs a value"},
+        BadCase{"AreaLetterBeyondP",
+                {"raise", "64", "N", "T", "x", "--areas", "AQ"},
+                "alarm areas are the letters A to P"},
+        BadCase{"AreaNameOnNumberedQueue",
+                {"raise", "64", "N", "T", "x", "--area", "North"},
+                "--area belongs to named queues"},
+        BadCase{"StateZeroOnRaise",
+                {"raise", "64", "N", "T", "x", "--state", "0"},
+                "a going alarm is put in with clear"},
+        BadCase{"StateOnClear",
+                {"clear", "64", "N", "T", "x", "--state", "3"},
+                "clear always writes the state 0"},
+        BadCase{"PriorityNotANumber",
+                {"raise", "64", "N", "T", "x", "--priority", "high"},
+                "the priority code must be a whole number"},
+        BadCase{"BlockTypeOutOfRange",
+                {"tag", "SCADA1", "T9", "300"},
+                "the block type must be a whole number from 1 to 255"},
+        BadCase{"StatusOutOfRange", {"fail", "70000"}, "a status must be a whole number"},
+        BadCase{"StatusZero", {"fail", "0"}, "a failure needs a status other than 0"},
+        BadCase{"UnknownOperation", {"fail", "5", "--op", "erase"}, "--op is read, write"},
+        BadCase{"CountZero", {"fail", "5", "--count", "0"}, "the count must be"},
+        BadCase{"VersionWithoutDot", {"version", "7"}, "a version reads MAJOR.MINOR"},
+        BadCase{"TooManyAreaNames",
+                {"raise", "AlarmUserQueue1", "N",  "T",      "x",  "--area", "1",  "--area",
+                 "2",     "--area",          "3",  "--area", "4",  "--area", "5",  "--area",
+                 "6",     "--area",          "7",  "--area", "8",  "--area", "9",  "--area",
+                 "10",    "--area",          "11", "--area", "12", "--area", "13", "--area",
+                 "14",    "--area",          "15", "--area", "16"},
+                "at most 15 alarm areas"}),
+    named_rows::RowName());
 
 TEST_F(FixSimCliTest, FailuresOfTheNodeAreReportedWithExitCodeOne)
 {

@@ -3,6 +3,7 @@
 #include "tests/ifix/IfixTestSupport.h"
 
 #include "ifix/FixAccess.h"
+#include "tests/support/NamedRows.h"
 
 #include <gmock/gmock.h>
 
@@ -46,10 +47,10 @@ TEST_P(FileDateTest, ShowsTheLocalDate)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, FileDateTest,
-                         ::testing::Values(DateCase {"May2012", 2012, 5, 8, "08-May-2012"},
-                                           DateCase {"EndOf1999", 1999, 12, 31, "31-Dec-1999"},
-                                           DateCase {"January", 2024, 1, 1, "01-Jan-2024"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         ::testing::Values(DateCase{"May2012", 2012, 5, 8, "08-May-2012"},
+                                           DateCase{"EndOf1999", 1999, 12, 31, "31-Dec-1999"},
+                                           DateCase{"January", 2024, 1, 1, "01-Jan-2024"}),
+                         named_rows::RowName());
 
 TEST_F(FixNodeTest, FileDateOfAMissingFileIsEmpty)
 {

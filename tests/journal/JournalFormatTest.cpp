@@ -1,6 +1,7 @@
 // The journal's bytes: the same on every system, and every kind of damage
 // recognised without losing a whole entry that could still be read.
 #include "journal/JournalFormat.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,6 @@ TEST_P(JournalDamage, IsRecognisedAndWhatIsWholeIsRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, JournalDamage, ::testing::ValuesIn(kDamageCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/AsciiCase.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,6 @@ TEST_P(AsciiCaseTest, FoldsOnlyAsciiLetters)
     EXPECT_EQ(platform::EqualsIgnoringAsciiCase(row.b, row.a), row.equal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, AsciiCaseTest, testing::ValuesIn(kRows),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, AsciiCaseTest, testing::ValuesIn(kRows), named_rows::RowName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/PathParts.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,6 @@ TEST_P(SplitPathTest, CutsAtTheLastSlash)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SplitPathTest, testing::ValuesIn(kSplitCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 } // namespace

@@ -3,6 +3,7 @@
 // Windows profile functions handle them.
 #include "platform/PrivateProfile.h"
 #include "platform/ProfileText.h"
+#include "tests/support/NamedRows.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ const ForeignReadCase kForeignReads[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, ForeignReadTest, ::testing::ValuesIn(kForeignReads),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 struct ForeignWriteCase
 {
@@ -123,7 +124,7 @@ const ForeignWriteCase kForeignWrites[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, ForeignWriteTest, ::testing::ValuesIn(kForeignWrites),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(ForeignProfileFile, Utf16FileStaysUtf16AndKeepsItsOtherKeys)
 {

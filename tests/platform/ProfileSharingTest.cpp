@@ -4,6 +4,7 @@
 #include "platform/FileLock.h"
 #include "platform/PrivateProfile.h"
 
+#include "tests/support/NamedRows.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,6 @@ const OwnershipCase kOwnershipCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Owners, ProfileOwnershipTest, ::testing::ValuesIn(kOwnershipCases),
-                         [](const ::testing::TestParamInfo<OwnershipCase> &info) { return info.param.name; });
+                         named_rows::RowName());
 
 } // namespace

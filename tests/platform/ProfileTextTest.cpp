@@ -1,4 +1,5 @@
 #include "platform/ProfileText.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ const FindCase kFindCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindProfileValueTest, ::testing::ValuesIn(kFindCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // ---------------------------------------------------------------------------
 // Writing
@@ -156,7 +157,7 @@ const SetCase kSetCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetProfileValueTest, ::testing::ValuesIn(kSetCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(SetProfileValueAsGivenTest, QuotesAndBlanksAreTheCallersBusiness)
 {
@@ -208,6 +209,6 @@ const IntCase kIntCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseProfileIntTest, ::testing::ValuesIn(kIntCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 } // namespace

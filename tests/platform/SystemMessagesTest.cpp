@@ -1,4 +1,5 @@
 #include "platform/SystemMessages.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,6 @@ const MessageCase kMessageCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, SystemMessagesTest, ::testing::ValuesIn(kMessageCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 } // namespace

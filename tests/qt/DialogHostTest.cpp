@@ -5,6 +5,7 @@
 #include "gui/qt/QtDialogHost.h"
 #include "resources/ResourceIds.h"
 #include "tests/qt/RecordingLogic.h"
+#include "tests/support/NamedRows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -400,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   QTest::keyClick(dialog.Control(IDC_QUEUE_COMBO), Qt::Key_Escape);
                               }},
                     EndingRow{"CloseBox", [](CQtDialogHost &dialog) { dialog.close(); }}),
-    [](const testing::TestParamInfo<EndingRow> &info) { return std::string(info.param.name); });
+    named_rows::RowName());
 
 TEST_F(MainWindowHost, EnterInTheQueueFieldIsOk)
 {

@@ -271,9 +271,11 @@ TEST_P(DialogWindow, NoTwoControlsOverlap)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Templates, DialogWindow, testing::Values(IDD_QUORVEL_DIALOG, IDD_QUEUE_DIALOG),
-                         [](const testing::TestParamInfo<int> &info) {
-                             return info.param == IDD_QUORVEL_DIALOG ? std::string("Main") : std::string("Queue");
+INSTANTIATE_TEST_SUITE_P(Templates, DialogWindow,
+                         testing::Values(IDD_QUORVEL_DIALOG, IDD_QUEUE_DIALOG),
+                         [](const testing::TestParamInfo<int> &paramInfo) {
+                             return paramInfo.param == IDD_QUORVEL_DIALOG ? std::string("Main")
+                                                                          : std::string("Queue");
                          });
 
 TEST(DialogTemplates, ConditionListHoldsItsFiveItemsInOrder)

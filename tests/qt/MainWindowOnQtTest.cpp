@@ -8,6 +8,7 @@
 #include "settings/Profile.h"
 #include "tests/support/FakeNodeAccess.h"
 #include "tests/support/FakeTraceOutput.h"
+#include "tests/support/NamedRows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -322,15 +323,16 @@ TEST_P(QueueChoice, ShowsTheStoredNameAndTakesTheConfirmedOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Dialog, QueueChoice,
-    testing::Values(QueueRow{"StoredItemSelected", "AlarmUserQueue2", 1, "AlarmUserQueue2", nullptr, true,
-                             "AlarmUserQueue2"},
-                    QueueRow{"UnknownNameInTheField", "MYQUEUE", -1, "MYQUEUE", nullptr, true, "MYQUEUE"},
-                    QueueRow{"LowerCaseSelectsTheItem", "alarmuserqueue1", 0, "AlarmUserQueue1", nullptr, true,
-                             "AlarmUserQueue1"},
-                    QueueRow{"TypedNameTaken", nullptr, 0, "AlarmUserQueue1", "MYQUEUE", true, "MYQUEUE"},
-                    QueueRow{"EmptyNameTaken", nullptr, 0, "AlarmUserQueue1", "", true, ""},
-                    QueueRow{"CancelAfterTyping", "AlarmUserQueue2", 1, "AlarmUserQueue2", "OTHER", false, ""}),
-    [](const testing::TestParamInfo<QueueRow> &info) { return std::string(info.param.name); });
+    testing::Values(
+        QueueRow{"StoredItemSelected", "AlarmUserQueue2", 1, "AlarmUserQueue2", nullptr, true,
+                 "AlarmUserQueue2"},
+        QueueRow{"UnknownNameInTheField", "MYQUEUE", -1, "MYQUEUE", nullptr, true, "MYQUEUE"},
+        QueueRow{"LowerCaseSelectsTheItem", "alarmuserqueue1", 0, "AlarmUserQueue1", nullptr, true,
+                 "AlarmUserQueue1"},
+        QueueRow{"TypedNameTaken", nullptr, 0, "AlarmUserQueue1", "MYQUEUE", true, "MYQUEUE"},
+        QueueRow{"EmptyNameTaken", nullptr, 0, "AlarmUserQueue1", "", true, ""},
+        QueueRow{"CancelAfterTyping", "AlarmUserQueue2", 1, "AlarmUserQueue2", "OTHER", false, ""}),
+    named_rows::RowName());
 
 TEST_F(MainWindowOnQt, AfterAQueueWasChosenTheTextsShowAsStored)
 {

@@ -1,6 +1,7 @@
 // Real processes: one copy per user session, the hand-over of a second
 // start, a lock left by a crash, and the termination signals.
 #include "gui/qt/SingleInstance.h"
+#include "tests/support/NamedRows.h"
 
 #include <QLockFile>
 #include <QProcess>
@@ -169,6 +170,6 @@ const ProgramRow kPrograms[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramProcess, testing::ValuesIn(kPrograms),
-                         [](const testing::TestParamInfo<ProgramRow> &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 } // namespace

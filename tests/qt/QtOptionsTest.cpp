@@ -1,6 +1,7 @@
 // Qt's own command-line options are plain arguments to the program: they
 // reach neither Qt nor the window, and the program runs and ends with 0.
 #include "gui/qt/SingleInstance.h"
+#include "tests/support/NamedRows.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -124,6 +125,6 @@ const QtOptionRow kQtOptions[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, QtOptionsTest, testing::ValuesIn(kQtOptions),
-                         [](const testing::TestParamInfo<QtOptionRow> &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 } // namespace

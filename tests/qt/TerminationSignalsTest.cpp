@@ -35,10 +35,10 @@ TEST_P(TerminationSignal, ArrivesOnTheEventLoop)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const testing::TestParamInfo<int> &info) {
-                             return std::string(info.param == SIGTERM  ? "SIGTERM"
-                                                : info.param == SIGINT ? "SIGINT"
-                                                                       : "SIGHUP");
+                         [](const testing::TestParamInfo<int> &paramInfo) {
+                             return std::string(paramInfo.param == SIGTERM      ? "SIGTERM"
+                                                    : paramInfo.param == SIGINT ? "SIGINT"
+                                                                                : "SIGHUP");
                          });
 
 } // namespace

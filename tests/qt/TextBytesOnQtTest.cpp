@@ -7,6 +7,7 @@
 #include "settings/Profile.h"
 #include "tests/support/FakeNodeAccess.h"
 #include "tests/support/FakeTraceOutput.h"
+#include "tests/support/NamedRows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -145,10 +146,10 @@ const TextRow kTextRows[] = {
     {"TxtHiHi", "Messages", "TxtHiHi", IDC_TXT_HIHI, &CQuorvelDlg::TxtHiHi},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, TextBytesOnQt, testing::ValuesIn(kTextRows),
-                         [](const testing::TestParamInfo<TextRow> &info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Texts, TypedTextOnQt, testing::ValuesIn(std::begin(kTextRows) + 1, std::end(kTextRows)),
-                         [](const testing::TestParamInfo<TextRow> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, TextBytesOnQt, testing::ValuesIn(kTextRows), named_rows::RowName());
+INSTANTIATE_TEST_SUITE_P(Texts, TypedTextOnQt,
+                         testing::ValuesIn(std::begin(kTextRows) + 1, std::end(kTextRows)),
+                         named_rows::RowName());
 
 TEST_F(TextBytesOnQt, QueueConfirmedUnchangedKeepsItsBytes)
 {

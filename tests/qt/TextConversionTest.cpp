@@ -1,6 +1,7 @@
 // Texts between the program's 8-bit strings and Qt: UTF-8 as it is, other
 // bytes as Windows-1252, nothing dropped.
 #include "gui/qt/TextConversion.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -32,17 +33,18 @@ TEST_P(TextConversion, ReadsAndWritesBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TextConversion,
-    testing::Values(ConversionRow{"Empty", "", QString(), ""},
-                    ConversionRow{"Ascii", "Tank 1 HiHi", QStringLiteral("Tank 1 HiHi"), "Tank 1 HiHi"},
-                    ConversionRow{"Utf8", "Gr\xc3\xbc\xc3\x9f", QStringLiteral("Grüß"), "Gr\xc3\xbc\xc3\x9f"},
-                    ConversionRow{"Windows1252", "Gr\xfc\xdf \x80", QStringLiteral("Grüß €"),
-                                  "Gr\xc3\xbc\xc3\x9f \xe2\x82\xac"},
-                    ConversionRow{"UnassignedByteKept", "a\x81", QString::fromUtf16(u"a\u0081"), "a\xc2\x81"},
-                    ConversionRow{"ByteOrderMarkKept", "\xef\xbb\xbfX", QString(QChar(0xFEFF)) + QLatin1Char('X'),
-                                  "\xef\xbb\xbfX"},
-                    ConversionRow{"MixedUtf8AndWindows1252", "Gr\xc3\xbc\xc3\x9f \xfc", QStringLiteral("Grüß ü"),
-                                  "Gr\xc3\xbc\xc3\x9f \xc3\xbc"},
-                    ConversionRow{"EndsAtNul", std::string("a\0b", 3), QStringLiteral("a"), "a"}),
-    [](const testing::TestParamInfo<ConversionRow> &info) { return std::string(info.param.name); });
+    testing::Values(
+        ConversionRow{"Empty", "", QString(), ""},
+        ConversionRow{"Ascii", "Tank 1 HiHi", QStringLiteral("Tank 1 HiHi"), "Tank 1 HiHi"},
+        ConversionRow{"Utf8", "Gr\xc3\xbc\xc3\x9f", QStringLiteral("Grüß"), "Gr\xc3\xbc\xc3\x9f"},
+        ConversionRow{"Windows1252", "Gr\xfc\xdf \x80", QStringLiteral("Grüß €"),
+                      "Gr\xc3\xbc\xc3\x9f \xe2\x82\xac"},
+        ConversionRow{"UnassignedByteKept", "a\x81", QString::fromUtf16(u"a\u0081"), "a\xc2\x81"},
+        ConversionRow{"ByteOrderMarkKept", "\xef\xbb\xbfX",
+                      QString(QChar(0xFEFF)) + QLatin1Char('X'), "\xef\xbb\xbfX"},
+        ConversionRow{"MixedUtf8AndWindows1252", "Gr\xc3\xbc\xc3\x9f \xfc",
+                      QStringLiteral("Grüß ü"), "Gr\xc3\xbc\xc3\x9f \xc3\xbc"},
+        ConversionRow{"EndsAtNul", std::string("a\0b", 3), QStringLiteral("a"), "a"}),
+    named_rows::RowName());
 
 } // namespace

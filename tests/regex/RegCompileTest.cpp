@@ -1,6 +1,7 @@
 #include "regex/RegPattern.h"
 #include "regex/RegProgram.h"
 #include "tests/regex/RegTestSupport.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST_P(CompiledBytes, AreExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Regex, CompiledBytes, testing::ValuesIn(kBytesCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(RegCompile, EventPatternIsNinetyBytes)
 {
@@ -150,7 +151,7 @@ TEST_P(IgnoreCase, CompilesLikeTheRewrite)
 }
 
 INSTANTIATE_TEST_SUITE_P(Regex, IgnoreCase, testing::ValuesIn(kIgnoreCaseCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(RegCompile, IgnoreCaseMatchesEitherCase)
 {
@@ -213,7 +214,7 @@ TEST_P(StartInformation, IsFound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Regex, StartInformation, testing::ValuesIn(kStartCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // --- Compile errors --------------------------------------------------------
 
@@ -266,7 +267,7 @@ TEST_P(CompileError, IsReportedWithItsMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Regex, CompileError, testing::ValuesIn(kErrorCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(RegCompile, WithoutPatternFailsWithCodeTen)
 {
@@ -380,8 +381,8 @@ TEST_P(ErrorMessage, IsTheTableText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Regex, ErrorMessage, testing::ValuesIn(kMessages),
-                         [](const auto &info) {
-                             const int code = info.param.code;
+                         [](const auto &paramInfo) {
+                             const int code = paramInfo.param.code;
                              return code < 0 ? std::string("Negative") : "Code" + std::to_string(code);
                          });
 

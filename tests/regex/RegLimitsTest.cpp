@@ -5,6 +5,7 @@
 #include "regex/RegPattern.h"
 #include "regex/RegProgram.h"
 #include "tests/regex/RegTestSupport.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +177,7 @@ TEST_P(HostileSubject, IsDecidedWithinTheBudget)
 }
 
 INSTANTIATE_TEST_SUITE_P(Regex, HostileSubject, testing::ValuesIn(kHostileCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // The memo only skips walks already known to fail, so every result and
 // every group must be the same with it and without it.
@@ -236,7 +237,7 @@ TEST_P(MemoKeepsResults, SameMatchAndGroups)
 }
 
 INSTANTIATE_TEST_SUITE_P(Regex, MemoKeepsResults, testing::ValuesIn(kSameResultCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // A repetition that looks past group marks to the literal behind them skips
 // tries, but counts the work and depth they would have used: every result,
@@ -276,7 +277,7 @@ TEST_P(LookPastGroupsKeepsResults, SameAsPlainWalk)
 }
 
 INSTANTIATE_TEST_SUITE_P(Regex, LookPastGroupsKeepsResults, testing::ValuesIn(kSameResultCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // Searches cut short by a budget or a depth bound anywhere along the way end
 // at the same point with and without the look past group marks.

@@ -2,6 +2,7 @@
 #include "regex/RegPattern.h"
 #include "regex/RegProgram.h"
 #include "tests/regex/RegTestSupport.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -112,8 +113,7 @@ TEST_P(Matching, FindsTheGroups)
     EXPECT_EQ(pattern.GetProgram()->GetError(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Regex, Matching, testing::ValuesIn(kMatchCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Regex, Matching, testing::ValuesIn(kMatchCases), named_rows::RowName());
 
 // --- Group queries and error texts -------------------------------------------
 
@@ -237,8 +237,7 @@ TEST_P(Shortcut, TriesOnlyPossibleStarts)
     EXPECT_EQ(program.GetTryCount(), row.tries);
 }
 
-INSTANTIATE_TEST_SUITE_P(Regex, Shortcut, testing::ValuesIn(kShortcutCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Regex, Shortcut, testing::ValuesIn(kShortcutCases), named_rows::RowName());
 
 // --- Damaged programs --------------------------------------------------------
 
@@ -299,8 +298,7 @@ TEST_P(Damage, IsCaughtWithoutReadingOutside)
     EXPECT_EQ(program.GetError(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Regex, Damage, testing::ValuesIn(kDamageCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Regex, Damage, testing::ValuesIn(kDamageCases), named_rows::RowName());
 
 TEST(RegExecute, WrongCheckByteIsRefused)
 {

@@ -7,6 +7,7 @@
 #include "server/dbus/DBusPagingServerFactory.h"
 #include "sim/paging/SimContract.h"
 #include "tests/server/PrivateBus.h"
+#include "tests/support/NamedRows.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -222,7 +223,7 @@ const CreationCase kCreationCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Creation, PagingServerCreationTest, ::testing::ValuesIn(kCreationCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // --- command texts ----------------------------------------------------------
 
@@ -266,7 +267,7 @@ const CommandTextCase kCommandTextCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Texts, PagingServerCommandTextTest, ::testing::ValuesIn(kCommandTextCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST_F(PagingServerBusTest, SimulatorReportsEachCommandOnOneLine)
 {
@@ -519,8 +520,7 @@ const ChangeInsideEventCase kChangeInsideEventCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, PagingServerChangeInsideEventTest,
-                         ::testing::ValuesIn(kChangeInsideEventCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         ::testing::ValuesIn(kChangeInsideEventCases), named_rows::RowName());
 
 // --- the simulator's control side ---------------------------------------------
 

@@ -1,4 +1,5 @@
 #include "server/ServerStatusText.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -35,6 +36,6 @@ const StatusTextCase kStatusTextCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Statuses, ServerStatusTextTest, ::testing::ValuesIn(kStatusTextCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "settings/Profile.h"
 
 #include "platform/ProgramPath.h"
+#include "tests/support/NamedRows.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ const RoundTripCase kRoundTripCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StringRoundTripTest, ::testing::ValuesIn(kRoundTripCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // ---------------------------------------------------------------------------
 // Long values: one read up to 2027 characters, a second one up to 59999
@@ -122,7 +123,7 @@ const LengthCase kLengthCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, LongValueTest, ::testing::ValuesIn(kLengthCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // ---------------------------------------------------------------------------
 // Integers
@@ -157,7 +158,7 @@ const IntCase kIntCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, IntRoundTripTest, ::testing::ValuesIn(kIntCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // ---------------------------------------------------------------------------
 

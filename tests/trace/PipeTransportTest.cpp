@@ -1,5 +1,6 @@
 #include "platform/PipeTransport.h"
 
+#include "tests/support/NamedRows.h"
 #include "tests/trace/TestTraceServer.h"
 #include "tests/trace/TraceTestSupport.h"
 
@@ -83,7 +84,7 @@ TEST_P(PipePathTest, MapsIntoThePipeDirectory)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PipePathTest, ::testing::ValuesIn(kPathCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 struct DirectoryCase
 {
@@ -141,7 +142,7 @@ TEST_P(PipeDirectoryTest, ComesFromTheEnvironment)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PipeDirectoryTest, ::testing::ValuesIn(kDirectoryCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // --- opening and reading ---------------------------------------------------
 

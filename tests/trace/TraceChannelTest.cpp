@@ -1,5 +1,6 @@
 #include "trace/TraceChannel.h"
 
+#include "tests/support/NamedRows.h"
 #include "tests/trace/TestTraceServer.h"
 #include "tests/trace/TraceTestSupport.h"
 
@@ -151,7 +152,7 @@ TEST_P(ConnectSpacingTest, PollsAtOnceThenAtMostEveryTenSeconds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ConnectSpacingTest, ::testing::ValuesIn(kSpacingCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST_F(TraceChannelTest, AnAttemptTooSoonDoesNotPostponeTheNextOne)
 {
@@ -214,7 +215,7 @@ TEST_P(PollReplyTest, SetsStateAndSecondValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PollReplyTest, ::testing::ValuesIn(kReplyCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST_F(TraceChannelTest, UnansweredPollCostsOneTimeOutAndKeepsThePipe)
 {
@@ -308,7 +309,7 @@ TEST_P(TextPiecesTest, TextAndItsNulGoOutInPiecesOfAtMost30000Bytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TextPiecesTest, ::testing::ValuesIn(kTextCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST_F(TraceChannelTest, TextEndsAtItsFirstNul)
 {
@@ -371,7 +372,7 @@ TEST_P(FormattedLineTest, IsSentWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FormattedLineTest, ::testing::ValuesIn(kFormatCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST_F(TraceChannelTest, LineTheLibraryCannotFormatIsDropped)
 {
@@ -528,7 +529,7 @@ TEST_P(HostileServerNameTest, NeverReachesASocketOutsideItsOwnName)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileServerNameTest, ::testing::ValuesIn(kHostileNames),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // --- threads ---------------------------------------------------------------
 

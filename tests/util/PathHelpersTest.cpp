@@ -1,4 +1,5 @@
 #include "util/PathHelpers.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -192,5 +193,5 @@ TEST_P(DoubleBytePathTest, SeparatorsAreCharactersNotBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DoubleBytePathTest, ::testing::ValuesIn(kDoubleBytePaths),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 #endif

@@ -1,6 +1,7 @@
 #include "util/TextHelpers.h"
 
 #include "resources/ResourceIds.h"
+#include "tests/support/NamedRows.h"
 #include "tests/support/TempDirectory.h"
 #include "util/FileHelpers.h"
 #include "util/PointerChecks.h"
@@ -77,7 +78,7 @@ const FieldCase kFieldCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DelimitedFieldTest, ::testing::ValuesIn(kFieldCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // ---------------------------------------------------------------------------
 // Formatting
@@ -204,7 +205,7 @@ const ParseCase kParseCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseLongTest, ::testing::ValuesIn(kParseCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // ---------------------------------------------------------------------------
 // FileExists
@@ -292,7 +293,7 @@ TEST_P(DirectoryAttributesTest, OnlyAPlainDirectoryIsMissing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DirectoryAttributesTest, ::testing::ValuesIn(kDirectoryAttributes),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 #endif
 
 TEST_F(FileExistsTest, FirstMatchByNameDecides)

@@ -1,4 +1,5 @@
 #include "util/ValidUtf8.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -50,6 +51,6 @@ const ValidUtf8Case kValidUtf8Cases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Texts, ValidUtf8Test, ::testing::ValuesIn(kValidUtf8Cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 } // namespace

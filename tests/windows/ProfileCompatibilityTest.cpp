@@ -150,7 +150,9 @@ TEST_P(LongProfileValueTest, BothReadersAgree)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LongProfileValueTest, ::testing::Values(32767, 40000, 59999),
-                         [](const auto &info) { return "Chars" + std::to_string(info.param); });
+                         [](const auto &paramInfo) {
+                             return "Chars" + std::to_string(paramInfo.param);
+                         });
 
 TEST(ProfileWrittenByBothTest, EachWriterKeepsTheOthersEntries)
 {

@@ -2,6 +2,7 @@
 // in this process: message mode, the bytes of every message, bounded waits.
 #include "platform/PipeTransport.h"
 #include "platform/win32/PipeServerCheck.h"
+#include "tests/support/NamedRows.h"
 #include "trace/TraceChannel.h"
 
 #include <gtest/gtest.h>
@@ -256,7 +257,7 @@ TEST_P(LongPollReplyTest, IsDroppedUpToTheLimitElseTheServerCountsAsGone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LongPollReplyTest, ::testing::ValuesIn(kLongReplies),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // A pipe server end made here, and the client end opened on it.
 class ConnectedPipe
@@ -359,7 +360,7 @@ TEST_P(PipeServerUserTest, OnlyThisUserOrTheSystemServesTheLocalPipe)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PipeServerUserTest, ::testing::ValuesIn(kServerUsers),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // The client lets the server identify it, never act as it. Wine gives every
 // pipe server the impersonation level whatever the client asked for, so

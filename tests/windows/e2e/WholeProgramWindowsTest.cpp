@@ -3,12 +3,12 @@
 // against norvicaster-sim.exe (a COM local server), fixsim.exe and
 // quorvel-trace.exe, under Wine with a display.
 #include "tests/e2e/ForwardedAlarm.h"
+#include "tests/e2e/WholeProgramCases.h"
 #include "tests/windows/e2e/WindowsWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 
 using namespace std::chrono_literals;
 
@@ -31,54 +31,28 @@ WorldOptions Options(NodeKind node, int signMode = 0)
     return forwarded_alarm::ForwardingOptions<WorldOptions>(node, signMode);
 }
 
-std::string BNalm(WindowsWorld &world, const std::string &tag)
-{
-    std::string value;
-    if (world.Fixsim({"get", "SCADA1", tag, "B_NALM"}, &value) != 0)
-        return "(fixsim failed: " + value + ")";
-    return value.substr(0, 1);
-}
+using whole_program::BNalm;
 
-std::string NodeName(const testing::TestParamInfo<NodeKind> &info)
+// This system's lane of the cases both systems share.
+template <NodeKind node> struct OnWindows
 {
-    return info.param == NodeKind::IFix ? "iFIX" : "FIX32";
-}
-
-class AlarmRoadOnWindows : public testing::TestWithParam<NodeKind>
-{
+    using World = WindowsWorld;
+    using Options = WorldOptions;
+    static constexpr NodeKind kNode = node;
+    static std::string Missing() { return Pieces().Missing(node); }
 };
 
-TEST_P(AlarmRoadOnWindows, AnAlarmInTheQueueArrivesAsOneByteExactSend2)
-{
-    SKIP_WITHOUT_PIECES(GetParam());
-    WindowsWorld world(Options(GetParam()));
-    world.StartProgram();
-    RaiseAlarm(world, GetParam(), "T1", "Level high");
+using BothNodes = ::testing::Types<OnWindows<NodeKind::IFix>, OnWindows<NodeKind::Fix32>>;
+using IfixNode = ::testing::Types<OnWindows<NodeKind::IFix>>;
 
-    ASSERT_TRUE(world.WaitForServerCommand(ExpectedSend2(GetParam(), "T1", "Level high"))) << world.Transcript();
-    EXPECT_TRUE(world.WaitForTraceText("FIX: Comming=1")) << world.Transcript();
-    const std::vector<std::string> commands = world.ServerCommands();
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), ExpectedSend2(GetParam(), "T1", "Level high")), 1)
-        << world.Transcript();
-}
+} // namespace
 
-TEST_P(AlarmRoadOnWindows, AnAcknowledgementAtTheServerIsWrittenIntoBNalm)
-{
-    SKIP_WITHOUT_PIECES(GetParam());
-    WindowsWorld world(Options(GetParam()));
-    world.StartProgram();
-    RaiseAlarm(world, GetParam(), "T1", "Level high");
-    ASSERT_TRUE(world.WaitForServerCommand(ExpectedSend2(GetParam(), "T1", "Level high"))) << world.Transcript();
-    ASSERT_EQ(BNalm(world, "T1"), "1");
+namespace whole_program {
+INSTANTIATE_TYPED_TEST_SUITE_P(Windows, AlarmRoad, BothNodes, NodeName);
+INSTANTIATE_TYPED_TEST_SUITE_P(Windows, AcknowledgementInTheNode, IfixNode, NodeName);
+} // namespace whole_program
 
-    std::string output;
-    ASSERT_EQ(world.ServerControl({"ack", "SCADA1|T1", "--by", "Smith"}, &output), 0) << output;
-
-    EXPECT_TRUE(WaitUntil([&] { return BNalm(world, "T1") == "0"; }, 20s)) << world.Transcript();
-    EXPECT_TRUE(world.WaitForTraceText("FIX: Sign Node=SCADA1, Tag=T1")) << world.Transcript();
-}
-
-INSTANTIATE_TEST_SUITE_P(Nodes, AlarmRoadOnWindows, testing::Values(NodeKind::IFix, NodeKind::Fix32), NodeName);
+namespace {
 
 // A tag named with a Windows-1252 letter (\xC4, "A" with diaeresis) travels
 // to the server in its call id and comes back in the server's event as
@@ -108,48 +82,6 @@ TEST(ServerEventOnWindows, ACallIdWithAnsiLettersIsWrittenBackWithTheSameBytes)
     EXPECT_NE(calls.find("FIXTOOLS.DLL FixAnnounce " + handle + " 10 Quorvel"), std::string::npos) << calls;
     EXPECT_NE(calls.find("FIXTOOLS.DLL FixWithdraw " + handle + " Quorvel"), std::string::npos) << calls;
 }
-
-struct SignModeCase
-{
-    const char *name;
-    int mode;
-    const char *command;
-};
-
-void PrintTo(const SignModeCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
-class AcknowledgementInTheNodeOnWindows : public testing::TestWithParam<SignModeCase>
-{
-};
-
-TEST_P(AcknowledgementInTheNodeOnWindows, IsReportedToTheServerWhenTheNextRecordPasses)
-{
-    SKIP_WITHOUT_PIECES(NodeKind::IFix);
-    WindowsWorld world(Options(NodeKind::IFix, GetParam().mode));
-    world.StartProgram();
-    RaiseAlarm(world, NodeKind::IFix, "T1", "Level high");
-    ASSERT_TRUE(world.WaitForServerCommand(ExpectedSend2(NodeKind::IFix, "T1", "Level high"))) << world.Transcript();
-
-    std::string output;
-    ASSERT_EQ(world.Fixsim({"ack", "SCADA1", "T1"}, &output), 0) << output;
-    // The sign step runs while records pass: the next alarm carries it.
-    RaiseAlarm(world, NodeKind::IFix, "T2", "Pressure low");
-
-    EXPECT_TRUE(world.WaitForServerCommand(GetParam().command)) << world.Transcript();
-    EXPECT_TRUE(world.WaitForServerCommand(ExpectedSend2(NodeKind::IFix, "T2", "Pressure low")))
-        << world.Transcript();
-}
-
-const SignModeCase kSignModes[] = {
-    {"AsAcknowledgement", 0, "[SignCid(SCADA1|T1)]"},
-    {"AsDeletion", 1, "[AbortCid(SCADA1|T1)]"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Modes, AcknowledgementInTheNodeOnWindows, testing::ValuesIn(kSignModes),
-                         [](const auto &info) { return std::string(info.param.name); });
 
 // The server fires its event while the program's send2 still waits for the
 // reply: the event arrives on the program's one thread inside the call and

@@ -1,6 +1,7 @@
 // quorvel.exe as a process: one copy per desktop (a second start shows the
 // first one's hidden window and ends), the close request from outside ends
 // it with exit code 0, --version answers without a window.
+#include "tests/support/NamedRows.h"
 #include "tests/windows/gui/WindowTestLock.h"
 
 #include <windows.h>
@@ -185,7 +186,7 @@ TEST_P(StartupShowTest, TheWindowShowsAsTheStarterAsked)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, StartupShowTest, ::testing::ValuesIn(kStartupShows),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // A window titled like the program's whose thread takes no messages, as a
 // copy that hangs in a call to the node.

@@ -72,18 +72,21 @@ const std::map<unsigned, std::string> kFixTools = {
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, NodeExportTableTest,
-    ::testing::Values(ExportRow{"IfixEda", NodeKind::Ifix, "EDA.DLL", kEda},
-                      ExportRow{"Fix32Eda", NodeKind::Fix32, "EDA.DLL", kEda},
-                      ExportRow{"IfixFixTools", NodeKind::Ifix, "FIXTOOLS.DLL", kFixTools},
-                      ExportRow{"Fix32FixTools", NodeKind::Fix32, "FIXTOOLS.DLL", kFixTools},
-                      ExportRow{"IfixVdba", NodeKind::Ifix, "VDBA.DLL", {{1, "eda_alm_get_user_que_item"}}},
-                      ExportRow{"Fix32Vdba", NodeKind::Fix32, "VDBA.DLL", {}},
-                      ExportRow{"Taskreg", NodeKind::Ifix, "TASKREG.DLL", {}},
-                      ExportRow{"Osxlib", NodeKind::Ifix, "OSXLIB.DLL", {}},
-                      ExportRow{"Nohlib", NodeKind::Fix32, "NOHLIB.DLL", {}},
-                      ExportRow{"Nlsapi", NodeKind::Fix32, "NLSAPI.DLL", {}},
-                      ExportRow{"Fcatable", NodeKind::Ifix, "FCATABLE.DLL", {}}),
-    [](const ::testing::TestParamInfo<ExportRow> &info) { return std::string(info.param.label); });
+    ::testing::Values(
+        ExportRow{"IfixEda", NodeKind::Ifix, "EDA.DLL", kEda},
+        ExportRow{"Fix32Eda", NodeKind::Fix32, "EDA.DLL", kEda},
+        ExportRow{"IfixFixTools", NodeKind::Ifix, "FIXTOOLS.DLL", kFixTools},
+        ExportRow{"Fix32FixTools", NodeKind::Fix32, "FIXTOOLS.DLL", kFixTools},
+        ExportRow{"IfixVdba", NodeKind::Ifix, "VDBA.DLL", {{1, "eda_alm_get_user_que_item"}}},
+        ExportRow{"Fix32Vdba", NodeKind::Fix32, "VDBA.DLL", {}},
+        ExportRow{"Taskreg", NodeKind::Ifix, "TASKREG.DLL", {}},
+        ExportRow{"Osxlib", NodeKind::Ifix, "OSXLIB.DLL", {}},
+        ExportRow{"Nohlib", NodeKind::Fix32, "NOHLIB.DLL", {}},
+        ExportRow{"Nlsapi", NodeKind::Fix32, "NLSAPI.DLL", {}},
+        ExportRow{"Fcatable", NodeKind::Ifix, "FCATABLE.DLL", {}}),
+    [](const ::testing::TestParamInfo<ExportRow> &paramInfo) {
+        return std::string(paramInfo.param.label);
+    });
 
 TEST(NodeExportTest, NoOrdinalBeyondTheTableAnswers)
 {

@@ -112,12 +112,15 @@ TEST_P(NodeKindTest, DetectsTheKindAndBindsEveryFunctionByOrdinal)
     EXPECT_THAT(calls, Contains("EDA.DLL unload"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, NodeKindTest,
-    ::testing::Values(KindRow{"Ifix", NodeKind::Ifix, "AlarmUserQueue1", "iFIX 7.1",
-                              "EDA.DLL EdaTakeNamedQueueItem AlarmUserQueue1"},
-                      KindRow{"Fix32", NodeKind::Fix32, "Q1", "FIX32 7.1", "EDA.DLL EdaTakeQueueItem 64"}),
-    [](const ::testing::TestParamInfo<KindRow> &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Kinds, NodeKindTest,
+                         ::testing::Values(KindRow{"Ifix", NodeKind::Ifix, "AlarmUserQueue1",
+                                                   "iFIX 7.1",
+                                                   "EDA.DLL EdaTakeNamedQueueItem AlarmUserQueue1"},
+                                           KindRow{"Fix32", NodeKind::Fix32, "Q1", "FIX32 7.1",
+                                                   "EDA.DLL EdaTakeQueueItem 64"}),
+                         [](const ::testing::TestParamInfo<KindRow> &paramInfo) {
+                             return std::string(paramInfo.param.label);
+                         });
 
 TEST(NodeSearchTest, NoNodeOnThePathIsNoNode)
 {

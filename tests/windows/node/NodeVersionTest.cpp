@@ -62,9 +62,11 @@ std::vector<VersionRow> AllLibraries()
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, NodeVersionTest, ::testing::ValuesIn(AllLibraries()),
-                         [](const ::testing::TestParamInfo<VersionRow> &info) {
-                             std::string name = info.param.kind == NodeKind::Ifix ? "Ifix" : "Fix32";
-                             for (const char *c = info.param.library; *c != '\0' && *c != '.'; ++c)
+                         [](const ::testing::TestParamInfo<VersionRow> &paramInfo) {
+                             std::string name =
+                                 paramInfo.param.kind == NodeKind::Ifix ? "Ifix" : "Fix32";
+                             for (const char *c = paramInfo.param.library; *c != '\0' && *c != '.';
+                                  ++c)
                                  name += *c;
                              return name;
                          });

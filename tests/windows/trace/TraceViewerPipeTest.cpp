@@ -2,6 +2,7 @@
 // client: the lines it prints, its answers to polls, several clients at once,
 // messages that are not as they should be, and its command line.
 #include "platform/PipeTransport.h"
+#include "tests/support/NamedRows.h"
 #include "tests/windows/support/WindowsChild.h"
 #include "trace/TraceChannel.h"
 
@@ -190,7 +191,7 @@ const ReplyCase kReplyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, TraceViewerReplyTest, ::testing::ValuesIn(kReplyCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST_F(TraceViewerPipeTest, NotesMessagesThatAreNotAsTheyShouldBeAndGoesOn)
 {
@@ -265,7 +266,7 @@ const RefusalCase kRefusalCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Rows, TraceViewerRefusalTest, ::testing::ValuesIn(kRefusalCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(TraceViewerHelpTest, GoesToStandardOutputAndEndsWithZero)
 {

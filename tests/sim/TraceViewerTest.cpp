@@ -1,4 +1,5 @@
 #include "sim/trace/TraceClientDecoder.h"
+#include "tests/support/NamedRows.h"
 #include "trace/TraceChannel.h"
 
 #include "tests/trace/TraceTestSupport.h"
@@ -54,7 +55,9 @@ const JoinCase kJoinCases[] = {
     {"NulAloneEndsTheText", {Text("abc\n"), Text(kEnd)}, {"abc"}},
     {"TwoLinesInOneText", {Text("a\nb\n" + kEnd)}, {"a", "b"}},
     {"LineAcrossTwoTexts", {Text("a " + kEnd), Text("b\n" + kEnd)}, {"a b"}},
-    {"HeaderEndsAnOpenLine", {Text("partial" + kEnd), kHeader, Text("next\n" + kEnd)}, {"partial", "next"}},
+    {"HeaderEndsAnOpenLine",
+     {Text("partial" + kEnd), kHeader, Text("next\n" + kEnd)},
+     {"partial", "next"}},
     {"HeaderEndsATextCutShort", {Text("cut"), kHeader}, {"cut"}},
     {"EmptyLineIsKept", {Text("\n" + kEnd)}, {""}},
     {"EndOfConnectionEndsAnOpenLine", {kHeader, Text("no line feed" + kEnd)}, {"no line feed"}},
@@ -81,7 +84,7 @@ TEST_P(DecoderJoinTest, JoinsPiecesIntoLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DecoderJoinTest, ::testing::ValuesIn(kJoinCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(TraceClientDecoderTest, AnswersPollsWithTheConfiguredBytes)
 {
@@ -151,7 +154,7 @@ TEST_P(PrintableLineTest, IsSafeForATerminal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PrintableLineTest, ::testing::ValuesIn(kPrintableCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 // --- the program -----------------------------------------------------------
 
@@ -265,12 +268,14 @@ class TraceViewerProgramTest : public ::testing::Test
 protected:
     std::unique_ptr<CTraceChannel> MakeChannel()
     {
-        return std::make_unique<CTraceChannel>([] { return std::string("."); }, [this] { return m_clock.Read(); });
+        return std::make_unique<CTraceChannel>([] { return std::string("."); },
+                                               [this] { return m_clock.Read(); });
     }
 
     std::string LinePattern(const std::string &text) const
     {
-        return R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[)" + std::to_string(getpid()) + R"(\] )" + text;
+        return R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[)" + std::to_string(getpid()) + R"(\] )"
+            + text;
     }
 
     ScopedPipeDirectory m_dir;
@@ -280,7 +285,8 @@ protected:
 TEST_F(TraceViewerProgramTest, PrintsEachLineWithTimeStampAndSenderProcess)
 {
     ViewerProcess viewer({"--state", "42", "--value", "7"});
-    EXPECT_NE(viewer.ReadErrorLine().find("listening on " + m_dir.LocalSocket()), std::string::npos);
+    EXPECT_NE(viewer.ReadErrorLine().find("listening on " + m_dir.LocalSocket()),
+              std::string::npos);
 
     auto channel = MakeChannel();
     EXPECT_EQ(channel->Connect(), 42u);
@@ -292,15 +298,18 @@ TEST_F(TraceViewerProgramTest, PrintsEachLineWithTimeStampAndSenderProcess)
     const std::string longLine(65000, 'L');
     channel->WriteText((longLine + "\n").c_str());
 
-    EXPECT_TRUE(std::regex_match(viewer.ReadLine(), std::regex(LinePattern("ForwardFixMessage: NODE1\\|TAG1"))));
-    EXPECT_TRUE(std::regex_match(viewer.ReadLine(), std::regex(LinePattern("first half, second half"))));
+    EXPECT_TRUE(std::regex_match(viewer.ReadLine(),
+                                 std::regex(LinePattern("ForwardFixMessage: NODE1\\|TAG1"))));
+    EXPECT_TRUE(
+        std::regex_match(viewer.ReadLine(), std::regex(LinePattern("first half, second half"))));
     const std::string joined = viewer.ReadLine();
     EXPECT_EQ(joined.substr(joined.size() - longLine.size() - 2), "] " + longLine);
 
     channel.reset();
     EXPECT_EQ(viewer.Stop(), 0);
     EXPECT_EQ(viewer.ReadAll(), "");
-    EXPECT_FALSE(std::filesystem::exists(m_dir.LocalSocket())) << "the socket is removed at the end";
+    EXPECT_FALSE(std::filesystem::exists(m_dir.LocalSocket()))
+        << "the socket is removed at the end";
 }
 
 TEST_F(TraceViewerProgramTest, ShortRepliesAndNamedServers)
@@ -309,7 +318,8 @@ TEST_F(TraceViewerProgramTest, ShortRepliesAndNamedServers)
     const std::string expected = m_dir.Path() + "/veltrano.VIGL4@..%2Felsewhere";
     EXPECT_NE(viewer.ReadErrorLine().find("listening on " + expected), std::string::npos);
 
-    CTraceChannel channel([] { return std::string("../elsewhere"); }, [this] { return m_clock.Read(); });
+    CTraceChannel channel([] { return std::string("../elsewhere"); },
+                          [this] { return m_clock.Read(); });
     EXPECT_EQ(channel.Connect(), 0xFFFFFFFFu);
     EXPECT_EQ(channel.GetSecondServerValue(), 470u);
 }
@@ -347,13 +357,20 @@ const RefusalCase kRefusalCases[] = {
     {"UnknownOption", {"--verbose"}, 2, "quorvel-trace: unknown option \"--verbose\""},
     {"MissingValue", {"--state"}, 2, "quorvel-trace: --state needs a value"},
     {"NotANumber", {"--value", "12x"}, 2, "quorvel-trace: invalid number for --value: \"12x\""},
-    {"NumberTooLarge", {"--state", "0x100000000"}, 2, "quorvel-trace: invalid number for --state: \"0x100000000\""},
-    {"OddReplyLength", {"--reply-bytes", "3"}, 2, "quorvel-trace: --reply-bytes must be 8, 4, 2 or 0"},
+    {"NumberTooLarge",
+     {"--state", "0x100000000"},
+     2,
+     "quorvel-trace: invalid number for --state: \"0x100000000\""},
+    {"OddReplyLength",
+     {"--reply-bytes", "3"},
+     2,
+     "quorvel-trace: --reply-bytes must be 8, 4, 2 or 0"},
     {"EmptyServerName", {"--server", ""}, 2, "quorvel-trace: invalid server name \"\""},
 };
 // clang-format on
 
-class TraceViewerRefusalTest : public TraceViewerProgramTest, public ::testing::WithParamInterface<RefusalCase>
+class TraceViewerRefusalTest : public TraceViewerProgramTest,
+                               public ::testing::WithParamInterface<RefusalCase>
 {
 };
 
@@ -367,7 +384,7 @@ TEST_P(TraceViewerRefusalTest, EndsWithUsage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TraceViewerRefusalTest, ::testing::ValuesIn(kRefusalCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST_F(TraceViewerProgramTest, HelpGoesToStandardOutput)
 {
@@ -380,7 +397,8 @@ TEST_F(TraceViewerProgramTest, LeavesAFileThatIsNoSocketAlone)
 {
     std::ofstream(m_dir.LocalSocket()) << "keep me";
     ViewerProcess viewer({});
-    EXPECT_EQ(viewer.ReadErrorLine(), "quorvel-trace: " + m_dir.LocalSocket() + " exists and is not a socket");
+    EXPECT_EQ(viewer.ReadErrorLine(),
+              "quorvel-trace: " + m_dir.LocalSocket() + " exists and is not a socket");
     EXPECT_EQ(viewer.Wait(), 1);
     std::ifstream kept(m_dir.LocalSocket());
     std::string content;
@@ -393,7 +411,8 @@ TEST_F(TraceViewerProgramTest, RefusesToStartBesideARunningServer)
     ViewerProcess first({});
     ASSERT_NE(first.ReadErrorLine().find("listening on"), std::string::npos);
     ViewerProcess second({});
-    EXPECT_EQ(second.ReadErrorLine(), "quorvel-trace: another trace server listens on " + m_dir.LocalSocket());
+    EXPECT_EQ(second.ReadErrorLine(),
+              "quorvel-trace: another trace server listens on " + m_dir.LocalSocket());
     EXPECT_EQ(second.Wait(), 1);
     EXPECT_TRUE(std::filesystem::exists(m_dir.LocalSocket()));
 }

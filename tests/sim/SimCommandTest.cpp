@@ -2,6 +2,7 @@
 #include "sim/paging/SimCommand.h"
 #include "sim/paging/shared/SimCallBook.h"
 #include "sim/paging/shared/SimOptions.h"
+#include "tests/support/NamedRows.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -44,21 +45,23 @@ TEST_P(SimCommandParseTest, Parses)
 const ParseCase kParseCases[] = {
     {"Send2", R"([send2("Halle","Pumpe aus","",2,"Quorvel","SCADA1|P1",)])", SimCommandKind::Send2,
      "SCADA1|P1", "Pumpe aus", 2},
-    {"Send2TextWithQuotesAndCommas", R"([send2("A","Ventil "V1","",zu"," ","",0,"Quorvel","N|T",)])",
-     SimCommandKind::Send2, "N|T", R"(Ventil "V1","",zu"," )", 0},
+    {"Send2TextWithQuotesAndCommas",
+     R"([send2("A","Ventil "V1","",zu"," ","",0,"Quorvel","N|T",)])", SimCommandKind::Send2, "N|T",
+     R"(Ventil "V1","",zu"," )", 0},
     {"Send2NegativePriority", R"([send2("A","t","",-5,"Quorvel","N|T",)])", SimCommandKind::Send2,
      "N|T", "t", -5},
-    {"Send2Umlauts", "[send2(\"A\",\"K\xC3\xBChler\",\"\",1,\"Quorvel\",\"N|T\",)]", SimCommandKind::Send2,
-     "N|T", "K\xC3\xBChler", 1},
-    {"Send2TextWithNewline", "[send2(\"A\",\"a\nb\",\"\",1,\"Quorvel\",\"N|T\",)]", SimCommandKind::Send2,
-     "N|T", "a\nb", 1},
-    {"Send2SixArguments", R"([send2("A","t","",1,"Quorvel","N|T")])", SimCommandKind::Invalid, "", "", 0},
-    {"Send2PriorityNotANumber", R"([send2("A","t","",x,"Quorvel","N|T",)])", SimCommandKind::Invalid, "",
+    {"Send2Umlauts", "[send2(\"A\",\"K\xC3\xBChler\",\"\",1,\"Quorvel\",\"N|T\",)]",
+     SimCommandKind::Send2, "N|T", "K\xC3\xBChler", 1},
+    {"Send2TextWithNewline", "[send2(\"A\",\"a\nb\",\"\",1,\"Quorvel\",\"N|T\",)]",
+     SimCommandKind::Send2, "N|T", "a\nb", 1},
+    {"Send2SixArguments", R"([send2("A","t","",1,"Quorvel","N|T")])", SimCommandKind::Invalid, "",
      "", 0},
+    {"Send2PriorityNotANumber", R"([send2("A","t","",x,"Quorvel","N|T",)])",
+     SimCommandKind::Invalid, "", "", 0},
     {"Send2PriorityOutOfRange", R"([send2("A","t","",99999999999999999999,"Quorvel","N|T",)])",
      SimCommandKind::Invalid, "", "", 0},
-    {"Send2TrailingNewline", "[send2(\"A\",\"t\",\"\",1,\"Quorvel\",\"N|T\",)]\n", SimCommandKind::Invalid,
-     "", "", 0},
+    {"Send2TrailingNewline", "[send2(\"A\",\"t\",\"\",1,\"Quorvel\",\"N|T\",)]\n",
+     SimCommandKind::Invalid, "", "", 0},
     {"SignCid", "[SignCid(SCADA1|T1)]", SimCommandKind::SignCid, "SCADA1|T1", "", 0},
     {"AbortCid", "[AbortCid(SCADA1|T1)]", SimCommandKind::AbortCid, "SCADA1|T1", "", 0},
     {"SignCidWrongCase", "[signcid(SCADA1|T1)]", SimCommandKind::Invalid, "", "", 0},
@@ -70,7 +73,7 @@ const ParseCase kParseCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Commands, SimCommandParseTest, ::testing::ValuesIn(kParseCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(SimCallBook, CallsMoveFromOpenToSignedOrAborted)
 {
@@ -178,7 +181,7 @@ const OptionsCase kOptionsCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, SimOptionsTest, ::testing::ValuesIn(kOptionsCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         named_rows::RowName());
 
 TEST(SimOptionsValuesTest, TakesTheValuesOfTheLine)
 {

@@ -60,14 +60,48 @@ elif git rev-parse --verify -q main >/dev/null; then
 fi
 [ ${#bases[@]} -gt 0 ] || skip "no base to compare with"
 
+# Files moved since a base: git clang-format diffs without rename detection,
+# so it would take every line of a moved file for a changed one. Their
+# changed lines are found with rename detection and checked one range each.
+moved_files() {
+  git diff -M --name-status --diff-filter=R "$1" | awk -F '\t' '$3 ~ /\.(c|h|cpp|hpp)$/ { print $3 }'
+}
+
+# The new-side line ranges (first:last) each moved file's hunks touch.
+check_moved() {
+  local base=$1 file ranges range failed=0
+  while IFS= read -r file; do
+    [ -f "$file" ] || continue
+    ranges=$(git diff -M -U0 "$base" -- "$(git diff -M --name-status --diff-filter=R "$base" |
+      awk -F '\t' -v f="$file" '$3 == f { print $2 }')" "$file" |
+      awk '/^@@/ { split($3, a, ","); n = (a[2] == "" ? 1 : a[2]); s = substr(a[1], 2);
+                   if (n > 0) print s ":" s + n - 1 }')
+    for range in $ranges; do
+      if ! clang-format --dry-run --Werror --lines="$range" "$file" >/dev/null 2>&1; then
+        echo "check-format: $file (moved), lines $range are not formatted;"
+        clang-format --lines="$range" "$file" | diff -u "$file" - | head -n 40
+        failed=1
+      fi
+    done
+  done < <(moved_files "$base")
+  return $failed
+}
+
 status=0
 for base in "${bases[@]}"; do
+  short=$(git rev-parse --short "$base")
+  mapfile -t moved < <(moved_files "$base")
+  mapfile -t others < <(git diff --name-only --diff-filter=ACMT "$base" -- '*.c' '*.h' '*.cpp' '*.hpp' |
+    grep -vxF -f <(printf '%s\n' "${moved[@]}" ""))
   # The working tree against the base: committed and uncommitted changes.
   # Version 14 exits 0 whether or not it would change something (later ones
   # exit 1), so the printed diff decides.
-  output=$(git clang-format --diff --extensions c,h,cpp,hpp "$base" 2>&1)
-  rc=$?
-  short=$(git rev-parse --short "$base")
+  output=""
+  rc=0
+  if [ ${#others[@]} -gt 0 ]; then
+    output=$(git clang-format --diff --extensions c,h,cpp,hpp "$base" -- "${others[@]}" 2>&1)
+    rc=$?
+  fi
   if [ $rc -gt 1 ]; then
     echo "check-format: git clang-format failed against $short:"
     echo "$output"
@@ -76,6 +110,8 @@ for base in "${bases[@]}"; do
     echo "check-format: lines changed since $short are not formatted;"
     echo "check-format: 'git clang-format $short' formats them:"
     echo "$output"
+    status=1
+  elif ! check_moved "$base"; then
     status=1
   else
     echo "check-format: lines changed since $short are formatted"

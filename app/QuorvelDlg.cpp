@@ -46,12 +46,12 @@ constexpr CommandHandler kCommandHandlers[] = {
 } // namespace
 
 CQuorvelDlg::CQuorvelDlg(const CQuorvelServices &services, CQuorvelStart start)
-    : CAlarmForwarder(services.node, services.trace),
-      QueueName(kDefaultQueueName),
-      m_nStartDelay(start.startDelay),
-      m_pHost(&CNullDialogHost::Instance()),
-      m_serverFactory(services.serverFactory),
-      m_strProgramPath(std::move(start.programPath))
+    : CAlarmForwarder(services.node, services.trace)
+    , QueueName(kDefaultQueueName)
+    , m_nStartDelay(start.startDelay)
+    , m_pHost(&CNullDialogHost::Instance())
+    , m_serverFactory(services.serverFactory)
+    , m_strProgramPath(std::move(start.programPath))
 {
     m_bDiagnose = start.debug;
     SetEventReporter(services.events);

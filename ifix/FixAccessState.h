@@ -12,7 +12,7 @@ inline constexpr const char *kFixLibraryNames[FIX_LIBRARY_COUNT] = FIX_LIBRARY_N
 
 struct CFixAccessState
 {
-    platform::SharedLibraryHandle m_hVdba = nullptr;   // set while the node's libraries are loaded
+    platform::SharedLibraryHandle m_hVdba = nullptr; // set while the node's libraries are loaded
     bool m_bIsIfix = false;                  // VDBA.DLL exports the queue entry point
     std::string m_strQueueName = "AlarmUserQueue1";
     std::int16_t m_nQueueNumber = 0;         // 64 or 96; 0 for a named queue

@@ -56,14 +56,16 @@ std::string GetFileVersionString(const std::string &path, const std::string &key
     const unsigned char *value = nullptr;
     std::uint32_t length = 0;
     // A translation entry is four bytes; a shorter value holds none.
-    if (!platform::QueryVersionValue(block, "\\VarFileInfo\\Translation", value, length) || length < 4)
+    if (!platform::QueryVersionValue(block, "\\VarFileInfo\\Translation", value, length)
+        || length < 4)
         return std::string();
     const std::string table = FormatString("\\StringFileInfo\\%02X%02X%02X%02X\\", value[1],
                                            value[0], value[3], value[2]);
     // A failed lookup leaves length 0, which is looked at below.
     if (!platform::QueryVersionValue(block, table + key, value, length) || length == 0)
         (void)platform::QueryVersionValue(
-            block, std::string("\\StringFileInfo\\") + kFallbackTranslation + "\\" + key, value, length);
+            block, std::string("\\StringFileInfo\\") + kFallbackTranslation + "\\" + key, value,
+            length);
     if (length == 0)
         return std::string();
     const char *text = reinterpret_cast<const char *>(value);

@@ -53,7 +53,8 @@ bool LoadFixLibraries()
     if (state.m_hVdba == nullptr)
         return false;
     // Only whether the name exists matters; the address is never called.
-    state.m_bIsIfix = platform::GetSharedLibrarySymbol(state.m_hVdba, FIX_IFIX_MARKER_SYMBOL) != nullptr;
+    state.m_bIsIfix =
+        platform::GetSharedLibrarySymbol(state.m_hVdba, FIX_IFIX_MARKER_SYMBOL) != nullptr;
     if (!state.m_bIsIfix)
         SetAlarmQueue("Q1");
 

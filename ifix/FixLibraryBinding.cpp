@@ -35,7 +35,8 @@ Function Bind(platform::SharedLibraryHandle &library, const char *libraryName, F
         library = platform::LoadSharedLibrary(libraryName);
     if (library == nullptr)
         return nullptr;
-    cached = reinterpret_cast<Function>(platform::GetSharedLibraryExport(library, function.ordinal, function.name));
+    cached = reinterpret_cast<Function>(
+        platform::GetSharedLibraryExport(library, function.ordinal, function.name));
     return cached;
 }
 

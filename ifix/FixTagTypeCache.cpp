@@ -11,7 +11,7 @@ constexpr std::uint32_t kSecond = 1000;
 
 } // namespace
 
-CFixTagTypeCache::CFixTagTypeCache() : CFixTagTypeCache(platform::GetSystemTickCount) { }
+CFixTagTypeCache::CFixTagTypeCache() : CFixTagTypeCache(platform::GetSystemTickCount) {}
 
 CFixTagTypeCache::CFixTagTypeCache(TickSource tickCount, int listCallsPerSecond)
     : m_tickCount(std::move(tickCount))

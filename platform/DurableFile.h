@@ -42,7 +42,7 @@ enum class DurableReadStatus
 
 // Reads a regular file whole.
 [[nodiscard]] DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents,
-                                  std::size_t limit);
+                                                std::size_t limit);
 
 // Writes the bytes to a new file beside `path`, flushes it to the disk and
 // renames it over `path` (and flushes the directory where the system needs

@@ -16,7 +16,7 @@ enum class ReadStatus
 
 // Reads a regular file whole. Never blocks on a pipe or device.
 [[nodiscard]] ReadStatus ReadFileContents(const std::string &path, std::string &contents,
-                            std::size_t limit = std::size_t{64} << 20);
+                                          std::size_t limit = std::size_t{64} << 20);
 
 // Writes the contents to a new file beside the old one, flushes it to the
 // disk and renames it over the old one, keeping the old file's mode; a

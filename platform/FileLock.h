@@ -24,8 +24,8 @@ public:
     // Waits at most `wait` for the lock. Our own writers hold it for one write
     // of a small file; a lock held longer is no writer of ours, and the caller
     // goes on without it rather than stall or lose its write.
-    [[nodiscard]] explicit FileLock(const std::string &path,
-                                    std::chrono::milliseconds wait = std::chrono::milliseconds(2000));
+    [[nodiscard]] explicit FileLock(
+        const std::string &path, std::chrono::milliseconds wait = std::chrono::milliseconds(2000));
     ~FileLock();
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;

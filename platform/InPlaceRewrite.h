@@ -33,6 +33,7 @@ public:
 // Replaces the file's contents `old` by `contents`. False when the new
 // contents could not be stored; the old ones are then in the file again (as
 // far as the disk allows writing them back).
-[[nodiscard]] bool RewriteKeepingOld(IRewritableFile &file, std::string_view old, std::string_view contents);
+[[nodiscard]] bool RewriteKeepingOld(IRewritableFile &file, std::string_view old,
+                                     std::string_view contents);
 
 } // namespace platform

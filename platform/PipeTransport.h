@@ -61,7 +61,8 @@ PipeHandle OpenPipe(const std::string &pipeName);
 // Sends one message. False when the send failed or the server did not take
 // the message within kPipeWriteTimeoutMs. written: the bytes sent.
 // A server that went away makes this fail, never raises SIGPIPE.
-[[nodiscard]] bool WritePipe(PipeHandle pipe, const void *data, std::size_t size, std::size_t &written);
+[[nodiscard]] bool WritePipe(PipeHandle pipe, const void *data, std::size_t size,
+                             std::size_t &written);
 
 // The most bytes of one message that are read and dropped where a message is
 // longer than its reader wants: a longer one is taken for a server that

@@ -30,13 +30,14 @@ std::uint32_t GetVersionBlockSize(const std::string &path);
 // Reads the version block; false when there is none or its size differs from
 // expectedSize (the file changed in between).
 [[nodiscard]] bool ReadVersionBlock(const std::string &path, std::uint32_t expectedSize,
-                      std::vector<unsigned char> &block);
+                                    std::vector<unsigned char> &block);
 
 // Looks up a node by its path of keys, such as "\VarFileInfo\Translation" or
 // "\StringFileInfo\040904E4\FileVersion" (keys compared without regard to
 // ASCII case). On success value points into block and length is the node's
 // value length; a malformed block or a missing key gives false and length 0.
-[[nodiscard]] bool QueryVersionValue(const std::vector<unsigned char> &block, const std::string &subBlock,
-                       const unsigned char *&value, std::uint32_t &length);
+[[nodiscard]] bool QueryVersionValue(const std::vector<unsigned char> &block,
+                                     const std::string &subBlock, const unsigned char *&value,
+                                     std::uint32_t &length);
 
 } // namespace platform

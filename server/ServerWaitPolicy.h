@@ -19,7 +19,7 @@ struct ServerCallWaits
 class CServerWaitPolicy
 {
 public:
-    explicit CServerWaitPolicy(const ServerCallWaits &waits) : m_waits(waits) { }
+    explicit CServerWaitPolicy(const ServerCallWaits &waits) : m_waits(waits) {}
 
     // The longest wait for the next call.
     std::uint32_t NextWaitMs() const

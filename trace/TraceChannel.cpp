@@ -80,7 +80,8 @@ void CTraceChannel::PollServer()
 {
     // A reply that came after the last wait ended belongs to that poll.
     std::size_t written = 0;
-    if (!platform::DiscardPipeInput(m_hPipe) || !platform::WritePipe(m_hPipe, &kPollRequest, 1, written)) {
+    if (!platform::DiscardPipeInput(m_hPipe)
+        || !platform::WritePipe(m_hPipe, &kPollRequest, 1, written)) {
         ClosePipeHandle();
         m_nServerState = 0;
         return;

@@ -58,7 +58,10 @@ public:
         return true;
     }
     // As the bus gives texts back.
-    std::string ReturnedServerText(const std::string &sent) const override { return ToValidUtf8(sent); }
+    std::string ReturnedServerText(const std::string &sent) const override
+    {
+        return ToValidUtf8(sent);
+    }
 };
 
 std::string Tag(long long i) { return "TAG_" + std::to_string(100000 + i); }

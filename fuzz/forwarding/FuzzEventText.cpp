@@ -52,7 +52,10 @@ public:
     using CAlarmForwarder::CAlarmForwarder;
     bool SendServerCommand(const std::string &) override { return true; }
     // As the bus gives texts back, so that the widest mapping is fuzzed.
-    std::string ReturnedServerText(const std::string &sent) const override { return ToValidUtf8(sent); }
+    std::string ReturnedServerText(const std::string &sent) const override
+    {
+        return ToValidUtf8(sent);
+    }
 };
 
 } // namespace

@@ -27,11 +27,12 @@ int main(int argc, char **argv)
 {
     // --help and --version answer before a running copy is looked for or Qt starts.
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (const std::optional<int> exitCode =
-            AnswerInformationOption(arguments, InformationSystem::Linux, std::cout, std::cerr,
-                                    QUORVEL_VERSION, ProfilePathForProgram(platform::GetProgramFilePath())))
+    if (const std::optional<int> exitCode = AnswerInformationOption(
+            arguments, InformationSystem::Linux, std::cout, std::cerr, QUORVEL_VERSION,
+            ProfilePathForProgram(platform::GetProgramFilePath())))
         return *exitCode;
     return RunQuorvel(argc, argv, theApp, [](CQuorvelApp &app) -> std::unique_ptr<IDialogLogic> {
-        return std::make_unique<CProgramMainWindow>(app, std::make_unique<CDBusPagingServerFactory>());
+        return std::make_unique<CProgramMainWindow>(app,
+                                                    std::make_unique<CDBusPagingServerFactory>());
     });
 }

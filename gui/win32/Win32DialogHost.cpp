@@ -157,7 +157,8 @@ void CWin32DialogHost::FillLists()
         if (!IsList(&item))
             continue;
         for (const std::string &entry : item.items)
-            SendMessageW(Control(item.id), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(platform::WideFromUtf8(entry).c_str()));
+            SendMessageW(Control(item.id), CB_ADDSTRING, 0,
+                         reinterpret_cast<LPARAM>(platform::WideFromUtf8(entry).c_str()));
     }
 }
 
@@ -224,7 +225,8 @@ void CWin32DialogHost::BuildSystemMenu()
             continue;
         }
         const char *text = resources::FindString(entry.stringId);
-        AppendMenuW(menu, MF_STRING, entry.command, platform::WideFromUtf8(text != nullptr ? text : "").c_str());
+        AppendMenuW(menu, MF_STRING, entry.command,
+                    platform::WideFromUtf8(text != nullptr ? text : "").c_str());
     }
 }
 
@@ -586,7 +588,8 @@ void CWin32DialogHost::MessageBox(const std::string &text)
 {
     if (m_bEnded || m_hWnd == nullptr)
         return;
-    MessageBoxW(m_hWnd, platform::WideFromAnsi(text).c_str(), ProgramName().c_str(), MB_ICONINFORMATION | MB_OK);
+    MessageBoxW(m_hWnd, platform::WideFromAnsi(text).c_str(), ProgramName().c_str(),
+                MB_ICONINFORMATION | MB_OK);
 }
 
 int CWin32DialogHost::RunModal(IDialogLogic &child)
@@ -607,7 +610,8 @@ bool CWin32DialogHost::ShowAbout(const std::string &programPath, const std::stri
     // The same as the Linux build shows: name and version, purpose, program file.
     std::wstring text = platform::WideFromUtf8("Quorvel " QUORVEL_VERSION) + L"\n\n"
         + platform::WideFromUtf8(resources::kAboutPurpose) + L"\n\n"
-        + platform::WideFromUtf8(resources::kAboutProgramFile) + platform::WideFromAnsi(programPath);
+        + platform::WideFromUtf8(resources::kAboutProgramFile)
+        + platform::WideFromAnsi(programPath);
     if (!second.empty())
         text += L"\n" + platform::WideFromAnsi(second);
     MessageBoxW(m_hWnd, text.c_str(), platform::WideFromUtf8(resources::kAboutCaption).c_str(),

@@ -30,9 +30,9 @@ int main(int argc, char **argv)
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (FindInformationOption(arguments)) {
         ConnectToParentConsole();
-        const std::optional<int> exitCode =
-            AnswerInformationOption(arguments, InformationSystem::Windows, std::cout, std::cerr,
-                                    QUORVEL_VERSION, ProfilePathForProgram(platform::GetProgramFilePath()));
+        const std::optional<int> exitCode = AnswerInformationOption(
+            arguments, InformationSystem::Windows, std::cout, std::cerr, QUORVEL_VERSION,
+            ProfilePathForProgram(platform::GetProgramFilePath()));
         std::cout.flush();
         return exitCode.value_or(0);
     }
@@ -46,8 +46,9 @@ int main(int argc, char **argv)
         theApp.InitInstance(arguments, platform,
                             [&mainWindow](CQuorvelApp &app) -> std::unique_ptr<IDialogLogic> {
                                 auto window = std::make_unique<CProgramMainWindow>(
-                                    app, std::make_unique<CComPagingServerFactory>(
-                                             ProfilePathForProgram(platform::GetProgramFilePath())));
+                                    app,
+                                    std::make_unique<CComPagingServerFactory>(
+                                        ProfilePathForProgram(platform::GetProgramFilePath())));
                                 mainWindow = window.get();
                                 return window;
                             });

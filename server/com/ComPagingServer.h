@@ -5,9 +5,9 @@
 // no longer than the time-out (ComBoundedCall.h), so a server that hangs,
 // pumping messages or not, holds the window's thread no longer than that.
 #include "server/PagingServer.h"
+#include "server/RetiredSinks.h"
 #include "server/com/ComBoundedCall.h"
 #include "server/com/ComEventSink.h"
-#include "server/RetiredSinks.h"
 #include "server/com/ComTimeouts.h"
 
 #include <windows.h>

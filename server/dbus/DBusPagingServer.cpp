@@ -37,7 +37,10 @@ std::string Describe(const QString &method, const QDBusMessage &reply)
 
 CDBusPagingServer::CDBusPagingServer(const QDBusConnection &connection, const QString &owner,
                                      const DBusServerTimeouts &timeouts)
-    : m_connection(connection), m_strOwner(owner), m_timeouts(timeouts), m_waits(timeouts)
+    : m_connection(connection)
+    , m_strOwner(owner)
+    , m_timeouts(timeouts)
+    , m_waits(timeouts)
 {
 }
 

@@ -47,8 +47,9 @@ int RunSimControl(const SimOptions &options)
     switch (options.action) {
     case SimAction::Ack:
         method = QStringLiteral("Ack");
-        arguments = {QString::fromStdString(options.strCallId), QString::fromStdString(options.strBy),
-                     QString::fromStdString(options.strTime), options.bOnNextCommand};
+        arguments = {QString::fromStdString(options.strCallId),
+                     QString::fromStdString(options.strBy), QString::fromStdString(options.strTime),
+                     options.bOnNextCommand};
         break;
     case SimAction::Event:
         method = QStringLiteral("Fire");

@@ -18,7 +18,8 @@ int main(int argc, char **argv)
     std::string error;
     if (!ParseSimOptions(
             arguments, SimPlatform::Bus,
-            [](const char *name) { return qEnvironmentVariable(name).toStdString(); }, options, error)) {
+            [](const char *name) { return qEnvironmentVariable(name).toStdString(); }, options,
+            error)) {
         std::fprintf(stderr, "norvicaster-sim: %s\nTry 'norvicaster-sim --help'.\n",
                      QString::fromStdString(error).toLocal8Bit().constData());
         return 2;

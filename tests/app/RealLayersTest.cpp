@@ -15,7 +15,8 @@ TEST(RealLayers, WithoutNodeLibrariesTheNodeIsNotFoundAndTheGoodbyeStillRuns)
     CTraceChannelOutput trace;
     FakeServerFactory servers;
     FakeDialogHost host(IDD_QUORVEL_DIALOG);
-    CQuorvelDlg dlg({node, trace, servers}, {.programPath = dir.Path() + "/quorvel", .debug = true});
+    CQuorvelDlg dlg({node, trace, servers},
+                    {.programPath = dir.Path() + "/quorvel", .debug = true});
     host.Open(dlg);
 
     host.Advance(100);

@@ -295,13 +295,15 @@ TEST_F(SettingsTest, ChangeThatCannotBeStoredIsReported)
 
     host.Click(IDC_ADD_NODE);
     EXPECT_EQ(host.GetControlText(IDC_STATUS), "Einstellungen nicht gespeichert: " + ProfilePath());
-    EXPECT_THAT(trace.Printed(), ::testing::Contains("PROFILE: settings not stored in " + ProfilePath() + "\n"));
+    EXPECT_THAT(trace.Printed(),
+                ::testing::Contains("PROFILE: settings not stored in " + ProfilePath() + "\n"));
 
     trace.events.clear();
     host.SetControlText(IDC_STATUS, "");
     host.Type(IDC_TXT_COMMING, "Kommt");
     EXPECT_EQ(host.GetControlText(IDC_STATUS), "Einstellungen nicht gespeichert: " + ProfilePath());
-    EXPECT_THAT(trace.Printed(), ::testing::Contains("PROFILE: settings not stored in " + ProfilePath() + "\n"));
+    EXPECT_THAT(trace.Printed(),
+                ::testing::Contains("PROFILE: settings not stored in " + ProfilePath() + "\n"));
 }
 
 TEST_F(SettingsTest, ComingTextIsTrimmedInTheMemberOnly)
@@ -388,8 +390,9 @@ TEST_F(SettingsTest, ProfileOfADotDirectoryStaysBesideTheProgram)
 #endif
     const std::string dotted = dir.Path() + separator + "q.d";
     std::filesystem::create_directory(dotted);
-    dlg = std::make_unique<CQuorvelDlg>(CQuorvelServices{node, trace, servers},
-                                        CQuorvelStart{.programPath = dotted + separator + "quorvel"});
+    dlg =
+        std::make_unique<CQuorvelDlg>(CQuorvelServices{node, trace, servers},
+                                      CQuorvelStart{.programPath = dotted + separator + "quorvel"});
     host.Open(*dlg);
 
     EXPECT_EQ(dlg->m_strProfilePath, dotted + separator + "quorvel.cfg");

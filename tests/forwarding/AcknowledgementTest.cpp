@@ -350,10 +350,10 @@ struct BusCallIdCase
 {
     const char *name;
     std::vector<std::string> openCalls;
-    std::string reported;                       // as it comes back from the server
+    std::string reported; // as it comes back from the server
     std::vector<std::string> acknowledgements;  // node calls made
     std::vector<std::string> remaining;
-    bool unchangedByTheLink = false;            // COM; else the bus's UTF-8
+    bool unchangedByTheLink = false; // COM; else the bus's UTF-8
 };
 
 class BusCallIdTest : public AcknowledgementTest, public ::testing::WithParamInterface<BusCallIdCase> {};

@@ -68,8 +68,9 @@ protected:
 
     CQtDialogHost &Open(bool debug = false)
     {
-        m_dlg = std::make_unique<CQuorvelDlg>(CQuorvelServices{m_node, m_trace, m_servers},
-                                              CQuorvelStart{.programPath = ProgramPath(), .debug = debug});
+        m_dlg = std::make_unique<CQuorvelDlg>(
+            CQuorvelServices{m_node, m_trace, m_servers},
+            CQuorvelStart{.programPath = ProgramPath(), .debug = debug});
         m_host = std::make_unique<CQtDialogHost>(*m_dlg);
         m_host->InitDialog();
         m_host->ShowWindow(ShowCommand::Show);

@@ -75,7 +75,8 @@ protected:
         file.close();
         m_dlg = std::make_unique<CQuorvelDlg>(
             CQuorvelServices{m_node, m_trace, m_servers},
-            CQuorvelStart{.programPath = m_directory.filePath(QStringLiteral("quorvel")).toStdString()});
+            CQuorvelStart{.programPath =
+                              m_directory.filePath(QStringLiteral("quorvel")).toStdString()});
         m_host = std::make_unique<CQtDialogHost>(*m_dlg);
         m_host->InitDialog();
         m_host->ShowWindow(ShowCommand::Show);

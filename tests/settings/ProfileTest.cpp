@@ -264,9 +264,9 @@ TEST_F(ProfileTest, GatheredWritesReachTheFileTogether)
 TEST_F(ProfileTest, GatheredWriteThatCannotBeStoredLeavesTheOthers)
 {
     m_profile.BeginWrites();
-    EXPECT_TRUE(CSection(m_profile, "Messages").WriteInt("AddNode", 1));  // gathered
-    EXPECT_TRUE(CSection(m_profile, "Messages").WriteInt("Bad=Key", 1));  // gathered
-    EXPECT_TRUE(CSection(m_profile, "Signing").WriteInt("SignFixToNorv", 0));  // gathered
+    EXPECT_TRUE(CSection(m_profile, "Messages").WriteInt("AddNode", 1)); // gathered
+    EXPECT_TRUE(CSection(m_profile, "Messages").WriteInt("Bad=Key", 1)); // gathered
+    EXPECT_TRUE(CSection(m_profile, "Signing").WriteInt("SignFixToNorv", 0)); // gathered
     EXPECT_FALSE(m_profile.EndWrites());
     EXPECT_EQ(TempDirectory::ReadFile(m_path),
               "[Messages]\r\nAddNode=1\r\n[Signing]\r\nSignFixToNorv=0\r\n");
@@ -277,7 +277,7 @@ TEST_F(ProfileTest, GatheredWritesAreStoredWhenTheProfileGoes)
     {
         CProfile profile(m_path);
         profile.BeginWrites();
-        EXPECT_TRUE(CSection(profile, "Messages").WriteInt("AddTag", 1));  // gathered
+        EXPECT_TRUE(CSection(profile, "Messages").WriteInt("AddTag", 1)); // gathered
     }
     EXPECT_EQ(StoredLine("AddTag"), "AddTag=1");
 }

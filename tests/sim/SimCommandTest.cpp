@@ -117,7 +117,10 @@ void PrintTo(const OptionsCase &row, std::ostream *out)
     *out << row.name;
 }
 
-std::string NoEnvironment(const char *) { return {}; }
+std::string NoEnvironment(const char *)
+{
+    return {};
+}
 
 class SimOptionsTest : public ::testing::TestWithParam<OptionsCase>
 {
@@ -128,7 +131,8 @@ TEST_P(SimOptionsTest, Reads)
     const OptionsCase &row = GetParam();
     SimOptions options;
     std::string error;
-    EXPECT_EQ(ParseSimOptions(row.arguments, row.platform, NoEnvironment, options, error), row.ok) << error;
+    EXPECT_EQ(ParseSimOptions(row.arguments, row.platform, NoEnvironment, options, error), row.ok)
+        << error;
     if (row.ok) {
         EXPECT_EQ(options.action, row.action);
     } else {
@@ -187,18 +191,21 @@ TEST(SimOptionsValuesTest, TakesTheValuesOfTheLine)
 {
     SimOptions options;
     std::string error;
-    ASSERT_TRUE(ParseSimOptions({"ack", "N|T", "--by", "Smith", "--at", "07:30", "--on-next-command"},
-                                SimPlatform::Bus, NoEnvironment, options, error));
+    ASSERT_TRUE(
+        ParseSimOptions({"ack", "N|T", "--by", "Smith", "--at", "07:30", "--on-next-command"},
+                        SimPlatform::Bus, NoEnvironment, options, error));
     EXPECT_EQ(options.strCallId, "N|T");
     EXPECT_EQ(options.strBy, "Smith");
     EXPECT_EQ(options.strTime, "07:30");
     EXPECT_TRUE(options.bOnNextCommand);
 
-    ASSERT_TRUE(ParseSimOptions({"fail", "0x800706BE"}, SimPlatform::Com, NoEnvironment, options, error));
+    ASSERT_TRUE(
+        ParseSimOptions({"fail", "0x800706BE"}, SimPlatform::Com, NoEnvironment, options, error));
     EXPECT_TRUE(options.bFail);
     EXPECT_EQ(options.nFailStatus, 0x800706BEul);
 
-    ASSERT_TRUE(ParseSimOptions({"hang", "250", "Release"}, SimPlatform::Com, NoEnvironment, options, error));
+    ASSERT_TRUE(ParseSimOptions({"hang", "250", "Release"}, SimPlatform::Com, NoEnvironment,
+                                options, error));
     EXPECT_EQ(options.nHangMs, 250u);
     EXPECT_EQ(SimStepName(options.hangStep), "release");
 }
@@ -220,7 +227,8 @@ TEST(SimOptionsValuesTest, ServesWithTheEnvironmentsDefaults)
     for (const SimPlatform platform : {SimPlatform::Bus, SimPlatform::Com}) {
         SimOptions options;
         std::string error;
-        ASSERT_TRUE(ParseSimOptions({"--delay", "7"}, platform, environment, options, error)) << error;
+        ASSERT_TRUE(ParseSimOptions({"--delay", "7"}, platform, environment, options, error))
+            << error;
         EXPECT_TRUE(options.bFail);
         EXPECT_EQ(options.nDelayMs, 7u);
         EXPECT_EQ(options.strLogFile, "/tmp/sim.log");
@@ -229,8 +237,8 @@ TEST(SimOptionsValuesTest, ServesWithTheEnvironmentsDefaults)
     std::string error;
     EXPECT_FALSE(ParseSimOptions(
         {}, SimPlatform::Bus,
-        [](const char *name) { return std::string(name) == "NORVICASTER_SIM_DELAY" ? "soon" : ""; }, options,
-        error));
+        [](const char *name) { return std::string(name) == "NORVICASTER_SIM_DELAY" ? "soon" : ""; },
+        options, error));
     EXPECT_NE(error.find("NORVICASTER_SIM_DELAY"), std::string::npos) << error;
 }
 

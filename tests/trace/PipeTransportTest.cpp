@@ -20,12 +20,12 @@ using platform::ClosePipe;
 using platform::DiscardPipeInput;
 using platform::GetPipeDirectory;
 using platform::GetPipeSocketPath;
+using platform::kNoPipe;
 using platform::OpenPipe;
 using platform::PipeHandle;
 using platform::PipeRead;
 using platform::ReadPipe;
 using platform::WritePipe;
-using platform::kNoPipe;
 
 namespace {
 

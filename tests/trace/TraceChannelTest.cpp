@@ -227,7 +227,8 @@ TEST_F(TraceChannelTest, UnansweredPollCostsOneTimeOutAndKeepsThePipe)
     m_clock.now += 10000;
     const auto start = steady_clock::now();
     EXPECT_EQ(channel->Connect(), 7u);
-    EXPECT_LT(steady_clock::now() - start, milliseconds(platform::kPipeReadTimeoutMs) + kSchedulingSlack);
+    EXPECT_LT(steady_clock::now() - start,
+              milliseconds(platform::kPipeReadTimeoutMs) + kSchedulingSlack);
     EXPECT_EQ(channel->GetSecondServerValue(), 8u) << "a failed read changes nothing";
     EXPECT_TRUE(channel->IsConnected());
 
@@ -441,7 +442,8 @@ TEST_F(TraceChannelTest, ServerThatStopsReadingCostsAtMostOneTimeOut)
     while (channel->IsConnected() && writes < 1000) {
         const auto start = steady_clock::now();
         channel->WriteText(text.c_str());
-        EXPECT_LT(steady_clock::now() - start, milliseconds(platform::kPipeWriteTimeoutMs) + kSchedulingSlack);
+        EXPECT_LT(steady_clock::now() - start,
+                  milliseconds(platform::kPipeWriteTimeoutMs) + kSchedulingSlack);
         ++writes;
     }
     EXPECT_FALSE(channel->IsConnected());

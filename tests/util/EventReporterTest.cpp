@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using platform::ISystemLog;
 using platform::SystemLogLevel;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 namespace {
 

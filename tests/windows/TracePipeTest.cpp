@@ -19,14 +19,14 @@
 
 using platform::ClosePipe;
 using platform::DiscardPipeInput;
+using platform::kNoPipe;
+using platform::kPipeMostDroppedBytes;
+using platform::kPipeReadTimeoutMs;
 using platform::OpenPipe;
 using platform::PipeHandle;
 using platform::PipeRead;
 using platform::ReadPipe;
 using platform::WritePipe;
-using platform::kNoPipe;
-using platform::kPipeMostDroppedBytes;
-using platform::kPipeReadTimeoutMs;
 
 namespace {
 

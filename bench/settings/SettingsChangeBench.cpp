@@ -59,17 +59,21 @@ private:
     std::string m_path;
 };
 
-void WriteGroup(CProfile &profile, int value)
+// False when a key was not stored.
+bool WriteGroup(CProfile &profile, int value)
 {
+    bool stored = true;
     for (const GroupKey &entry : kGroup)
-        CSection(profile, entry.section).WriteInt(entry.key, value);
+        stored = CSection(profile, entry.section).WriteInt(entry.key, value) && stored;
+    return stored;
 }
 
 void RunChange(benchmark::State &state, bool asOne, bool lockHeld)
 {
     const BenchDirectory dir;
     CProfile profile(dir.Profile());
-    WriteGroup(profile, 0);
+    if (!WriteGroup(profile, 0))
+        state.SkipWithError("the profile could not be written");
     // Another copy of the program that does not let go of the lock.
     std::unique_ptr<platform::FileLock> held;
     if (lockHeld)
@@ -79,8 +83,8 @@ void RunChange(benchmark::State &state, bool asOne, bool lockHeld)
         value ^= 1;
         if (asOne)
             profile.BeginWrites();
-        WriteGroup(profile, value);
-        if (asOne && !profile.EndWrites())
+        const bool stored = WriteGroup(profile, value);
+        if (!stored || (asOne && !profile.EndWrites()))
             state.SkipWithError("the change was not stored");
     }
 }

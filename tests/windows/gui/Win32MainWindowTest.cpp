@@ -129,11 +129,17 @@ TEST_F(MainWindowOnWin32, TheQueueDialogHandsTheTypedNameOver)
             PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         }
     };
+    // The start sets the profile's queue on its own timer; on a busy machine
+    // it would fire inside the dialog's loop, so it runs first.
+    for (int wait = 0; wait < 50 && m_node.CallsStartingWith("SetAlarmQueue").empty(); ++wait)
+        RunFor(100);
+    std::vector<std::string> expected = m_node.CallsStartingWith("SetAlarmQueue");
+    expected.push_back("SetAlarmQueue MYQUEUE");
     SetTimer(nullptr, 0, 50, CQueueDialogUser::Act);
     SendMessageW(m_host->Control(IDC_CHOOSE_QUEUE), BM_CLICK, 0, 0);
     EXPECT_EQ(m_host->GetControlText(IDC_QUEUE_NAME), "MYQUEUE");
     EXPECT_EQ(Stored("FIX", "QueueName"), "MYQUEUE");
-    EXPECT_EQ(m_node.CallsStartingWith("SetAlarmQueue"), std::vector<std::string>{"SetAlarmQueue MYQUEUE"});
+    EXPECT_EQ(m_node.CallsStartingWith("SetAlarmQueue"), expected);
     EXPECT_TRUE(IsWindowEnabled(m_host->Window()));
 }
 

@@ -21,6 +21,13 @@ inline std::string TagOf(long alarm)
     return "SOAK_" + std::to_string(1000 + alarm % kTags);
 }
 
+// The ring's tags in SCADA1, analog, so that the queue's alarms have tags.
+inline void AddTags(fixsim::NodeStore &store)
+{
+    for (int i = 0; i < kTags; ++i)
+        store.AddTag("SCADA1", TagOf(i), 2);
+}
+
 // Items waiting in AlarmUserQueue1, -1 when it cannot be read.
 inline int QueueItems(fixsim::NodeStore &store)
 {

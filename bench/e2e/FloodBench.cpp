@@ -5,6 +5,7 @@
 // N is 2,000 by default (about three and a half minutes); QUORVEL_FLOOD_ITEMS
 // sets it (a short run with 300, the full run with 10000), QUORVEL_FLOOD_TAGS
 // the node's tag count when it is to be larger than N.
+#include "bench/BenchSettings.h"
 #include "bench/e2e/BenchSupport.h"
 
 #include <cstdio>
@@ -62,8 +63,7 @@ int main()
     options.programArguments = {};
     if (debug)
         options.programArguments = {"/DEBUG"};
-    options.profile = {{"Messages", {{"AddNode", "1"}, {"AddTag", "1"}}},
-                       {"Signing", {{"SignFixToNorv", "1"}, {"SignNorvToFix", "1"}}}};
+    options.profile = bench_settings::WorldProfile(bench_settings::Signing::BothWays);
     QuorvelWorld world(options);
 
     fixsim::NodeStore store;

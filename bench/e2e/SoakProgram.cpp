@@ -7,6 +7,7 @@
 // N is 10,000 by default (the poll cycle takes at most ten a second, so about
 // seventeen minutes); QUORVEL_SOAK_ALARMS sets it.
 // Usage: soak_program [CSV file]
+#include "bench/BenchSettings.h"
 #include "bench/e2e/BenchSupport.h"
 
 #include <algorithm>
@@ -20,26 +21,20 @@
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-using soak_node::kTags;
-using soak_node::TagOf;
-
 int main(int argc, char **argv)
 {
-    const char *alarmsText = std::getenv("QUORVEL_SOAK_ALARMS");
     const int alarms =
-        alarmsText != nullptr && std::atoi(alarmsText) >= 100 ? std::atoi(alarmsText) : 10000;
+        static_cast<int>(bench_settings::EnvironmentCount("QUORVEL_SOAK_ALARMS", 10000, 100));
     const std::string csvPath = argc > 1 ? argv[1] : "soak-program.csv";
 
     WorldOptions options;
     options.programArguments = {};
-    options.profile = {{"Messages", {{"AddNode", "1"}, {"AddTag", "1"}}},
-                       {"Signing", {{"SignFixToNorv", "1"}, {"SignNorvToFix", "1"}}}};
+    options.profile = bench_settings::WorldProfile(bench_settings::Signing::BothWays);
     QuorvelWorld world(options);
 
     fixsim::NodeStore store;
     store.OpenForAdmin(DatabasePath(world));
-    for (int i = 0; i < kTags; ++i)
-        store.AddTag("SCADA1", TagOf(i), 2);
+    soak_node::AddTags(store);
 
     world.StartProgram();
     // The first sample once the program answers on its single-instance socket.

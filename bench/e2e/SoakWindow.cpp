@@ -9,6 +9,8 @@
 // CSV. N is 1,000,000 by default; QUORVEL_SOAK_WINDOW_ALARMS sets it.
 // Usage: soak_window [CSV file]
 #include "app/QuorvelDlg.h"
+#include "bench/BenchSettings.h"
+#include "bench/SoakWindowLoop.h"
 #include "bench/e2e/BenchSupport.h"
 #include "gui/adapters/FixNodeAccess.h"
 #include "gui/adapters/TraceChannelOutput.h"
@@ -38,9 +40,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-using soak_node::kTags;
-using soak_node::TagOf;
-constexpr int kAlarmsPerTick = 10;
 constexpr const char *kRestarted = "QUORVEL_SOAK_WINDOW_RESTARTED";
 
 } // namespace
@@ -55,19 +54,17 @@ int main(int argc, char **argv)
         std::perror("execv");
         return 127;
     }
-    const char *alarmsText = std::getenv("QUORVEL_SOAK_WINDOW_ALARMS");
     const long alarms =
-        alarmsText != nullptr && std::atol(alarmsText) >= 100 ? std::atol(alarmsText) : 1000000;
+        bench_settings::EnvironmentCount("QUORVEL_SOAK_WINDOW_ALARMS", 1000000, 100);
     const std::string csvPath = argc > 1 ? argv[1] : "soak-window.csv";
     // A time limit in seconds: the run then stops raising at it and reports
     // how far it came (its CSV is written at every sample as well).
-    const char *limitText = std::getenv("QUORVEL_SOAK_WINDOW_SECONDS");
-    const double limitSeconds = limitText != nullptr ? std::atof(limitText) : 0;
+    const double limitSeconds =
+        static_cast<double>(bench_settings::EnvironmentCount("QUORVEL_SOAK_WINDOW_SECONDS", 0, 1));
 
     WorldOptions options;
     options.startTrace = false;
-    options.profile = {{"Messages", {{"AddNode", "1"}, {"AddTag", "1"}}},
-                       {"Signing", {{"SignFixToNorv", "1"}, {"SignNorvToFix", "1"}}}};
+    options.profile = bench_settings::WorldProfile(bench_settings::Signing::BothWays);
     QuorvelWorld world(options);
     AdoptWorldEnvironment(world);
     const std::string database = DatabasePath(world);
@@ -78,8 +75,7 @@ int main(int argc, char **argv)
 
     fixsim::NodeStore store;
     store.OpenForAdmin(database);
-    for (int i = 0; i < kTags; ++i)
-        store.AddTag("SCADA1", TagOf(i), 2);
+    soak_node::AddTags(store);
 
     CFixNodeAccess node;
     CTraceChannelOutput trace;
@@ -102,98 +98,60 @@ int main(int argc, char **argv)
     };
     sample(0);
 
-    const long step = std::max(1L, alarms / 100);
-    long raised = 0;
-    long forwarded = 0;
-    long acknowledged = 0;
-    long serverAckFailures = 0;
-    int idleTicks = 0;
     std::vector<std::unique_ptr<QDBusPendingCallWatcher>> pending;
     // A wake-up now and then, should an answer come without an event.
     QTimer wakeUp;
     wakeUp.start(50);
-    long target = alarms;
-    while (acknowledged < target) {
-        if (limitSeconds > 0 && target == alarms
-            && std::chrono::duration<double>(Clock::now() - start).count() > limitSeconds)
-            target = raised;
-        for (int i = 0; i < kAlarmsPerTick && raised < target && raised - acknowledged < kTags;
-             ++i, ++raised) {
-            RaiseAlarm(store, TagOf(raised), "Soak " + std::to_string(raised));
-        }
-        host.Advance(1000);
-        const int left = QueueItems(store);
-        if (left < 0)
-            break;
-        // A tick that forwards nothing while items wait means the window
-        // logic has stopped; a long run of them ends the soak.
-        idleTicks = raised - left == forwarded && left > 0 ? idleTicks + 1 : 0;
-        if (idleTicks > 30)
-            break;
-        forwarded = raised - left;
-        // The node's side right away; the server's side as calls to its
-        // control interface, whose events the window logic takes while this
-        // loop lets Qt deliver them.
-        for (; acknowledged < forwarded; ++acknowledged) {
-            const std::string tag = TagOf(acknowledged);
-            if (acknowledged % 2 == 0) {
-                store.SetField("SCADA1", tag, "B_NALM", 0);
-            } else {
-                QDBusMessage ack = QDBusMessage::createMethodCall(
-                    QLatin1String(NorvicasterBus::kService),
-                    QLatin1String(NorvicasterSim::kControlPath),
-                    QLatin1String(NorvicasterSim::kControlInterface), QStringLiteral("Ack"));
-                ack << QString::fromStdString("SCADA1|" + tag) << QStringLiteral("Soak")
-                    << QString() << false;
-                pending.push_back(std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(ack)));
-                // Its answer wakes the wait below.
-                QObject::connect(pending.back().get(), &QDBusPendingCallWatcher::finished, [] {});
-            }
-            if ((acknowledged + 1) % step == 0)
-                sample(acknowledged + 1);
-        }
+    const soak_window::Result run = soak_window::Run(
+        store, alarms, limitSeconds, [&] { host.Advance(1000); },
+        // As calls to the simulator's control interface, whose events the
+        // window logic takes while the wait below lets Qt deliver them.
+        [&](const std::string &callId) {
+            QDBusMessage ack = QDBusMessage::createMethodCall(
+                QLatin1String(NorvicasterBus::kService),
+                QLatin1String(NorvicasterSim::kControlPath),
+                QLatin1String(NorvicasterSim::kControlInterface), QStringLiteral("Ack"));
+            ack << QString::fromStdString(callId) << QStringLiteral("Soak") << QString() << false;
+            pending.push_back(std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(ack)));
+            // Its answer wakes the wait below.
+            QObject::connect(pending.back().get(), &QDBusPendingCallWatcher::finished, [] {});
+        },
         // Sleeps until Qt has something to deliver instead of asking the
         // calls in a loop: the simulator and the bus need the processor. Not
         // in the calls' own wait, as the simulator's events come to this
         // thread while they are open.
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (!pending.empty() && Clock::now() < deadline) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            pending.erase(std::remove_if(pending.begin(), pending.end(),
-                                         [&](const std::unique_ptr<QDBusPendingCallWatcher> &call) {
-                                             if (!call->isFinished())
-                                                 return false;
-                                             if (call->isError())
-                                                 ++serverAckFailures;
-                                             return true;
-                                         }),
-                          pending.end());
-        }
-        QCoreApplication::processEvents();
-    }
+        [&] {
+            long refused = 0;
+            const auto deadline = Clock::now() + std::chrono::seconds(20);
+            while (!pending.empty() && Clock::now() < deadline) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                pending.erase(
+                    std::remove_if(pending.begin(), pending.end(),
+                                   [&](const std::unique_ptr<QDBusPendingCallWatcher> &call) {
+                                       if (!call->isFinished())
+                                           return false;
+                                       if (call->isError())
+                                           ++refused;
+                                       return true;
+                                   }),
+                    pending.end());
+            }
+            QCoreApplication::processEvents();
+            return refused;
+        },
+        sample);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const std::size_t openCalls = dlg.m_OpenCallIds.size();
     dlg.OnDestroy();
 
     WriteSamples(csvPath, samples);
 
-    if (acknowledged < target) {
-        std::printf("not finished: %ld of %ld alarms acknowledged after %.0f s\n%s", acknowledged,
-                    alarms, seconds, world.Transcript().c_str());
+    if (!soak_window::PrintResult("Soak of the window logic (node libraries, D-Bus)", run, alarms,
+                                  limitSeconds, openCalls, seconds)) {
+        std::printf("%s", world.Transcript().c_str());
         return 1;
     }
-    std::printf("%-56s %14s\n", "Soak of the window logic (node libraries, D-Bus)", "value");
-    if (target < alarms)
-        std::printf("stopped at the time limit of %.0f s: %ld of %ld alarms\n", limitSeconds,
-                    target, alarms);
-    std::printf("%-56s %14ld\n", "alarms forwarded", target);
-    std::printf("%-56s %14ld\n", "acknowledged at the node, passed to the server",
-                (target + 1) / 2);
-    std::printf("%-56s %14ld\n", "acknowledged at the server, written into the node", target / 2);
-    std::printf("%-56s %14ld\n", "server acknowledgements that failed", serverAckFailures);
-    std::printf("%-56s %14zu\n", "calls still open at the end", openCalls);
-    std::printf("%-56s %14.0f\n", "run time, s", seconds);
-    PrintSampleSummary(samples, target);
+    PrintSampleSummary(samples, run.target);
     std::printf("samples: %s\n", csvPath.c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 // Whole-program figures of the running quorvel: idle CPU time and resident
 // memory over a minute, and the time from an alarm entering the queue to its
 // send2 arriving at the paging server. Real processes on a private bus.
+#include "bench/BenchSettings.h"
 #include "tests/e2e/QuorvelWorld.h"
 
 #include <algorithm>
@@ -53,8 +54,7 @@ WorldOptions Options()
 {
     WorldOptions options;
     options.programArguments = {};
-    options.profile = {{"Messages", {{"AddNode", "1"}, {"AddTag", "1"}}},
-                       {"Signing", {{"SignFixToNorv", "1"}}}};
+    options.profile = bench_settings::WorldProfile(bench_settings::Signing::FixToNorv);
     return options;
 }
 
@@ -62,16 +62,7 @@ WorldOptions Options()
 
 int main(int argc, char **argv)
 {
-    int idleSeconds = 60;
-    int alarms = 50;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind("--idle-seconds=", 0) == 0)
-            idleSeconds = std::atoi(arg.c_str() + 15);
-        else if (arg.rfind("--alarms=", 0) == 0)
-            alarms = std::atoi(arg.c_str() + 9);
-        // Google Benchmark's flags, given to every bench_ program, mean nothing here.
-    }
+    const auto [idleSeconds, alarms] = bench_settings::ParseWholeProgramArguments(argc, argv);
 
     QuorvelWorld world(Options());
     world.StartProgram();

@@ -5,6 +5,7 @@
 // to the out-of-process norvicaster-sim.exe through the program's own COM
 // link (median and worst of 200). One "name: value" line per figure.
 // Usage: bench_windows_program [--idle-seconds=N] [--alarms=N]
+#include "bench/BenchSettings.h"
 #include "bench/SoakNode.h"
 #include "bench/windows/WindowsBenchSupport.h"
 #include "server/com/ComPagingServerFactory.h"
@@ -57,15 +58,7 @@ double Worst(const std::vector<double> &values)
 
 int main(int argc, char **argv)
 {
-    int idleSeconds = 60;
-    int alarms = 50;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind("--idle-seconds=", 0) == 0)
-            idleSeconds = std::atoi(arg.c_str() + 15);
-        else if (arg.rfind("--alarms=", 0) == 0)
-            alarms = std::atoi(arg.c_str() + 9);
-    }
+    const auto [idleSeconds, alarms] = bench_settings::ParseWholeProgramArguments(argc, argv);
     const std::string missing = Pieces().Missing(NodeKind::IFix);
     if (!missing.empty()) {
         std::printf("not built: %s\n", missing.c_str());
@@ -74,8 +67,7 @@ int main(int argc, char **argv)
 
     WorldOptions options;
     options.programArguments = {};
-    options.profile = {{"Messages", {{"AddNode", "1"}, {"AddTag", "1"}}},
-                       {"Signing", {{"SignFixToNorv", "1"}}}};
+    options.profile = bench_settings::WorldProfile(bench_settings::Signing::FixToNorv);
     WindowsWorld world(options);
     world.StartProgram();
     world.ProgramWindow();

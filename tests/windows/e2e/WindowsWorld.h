@@ -62,6 +62,8 @@ public:
     WindowsWorld &operator=(const WindowsWorld &) = delete;
 
     void StartProgram();
+    // The world's copy of quorvel.exe, its profile and the node's DLLs beside it.
+    const std::string &ProgramPath() const { return m_programPath; }
     WindowsChild &Program() { return m_program; }
     // The program's main window (title "Quorvel"), once it is there.
     HWND ProgramWindow(std::chrono::milliseconds timeout = std::chrono::seconds(20));

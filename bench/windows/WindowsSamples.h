@@ -1,0 +1,96 @@
+#pragma once
+// Samples of a process under Wine or Windows for the soaks: its working set,
+// kernel handles, GDI and USER objects and the journals' size, written as
+// CSV, and the summary of a run from its first tenth on.
+#include "bench/windows/WindowsBenchSupport.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+struct WindowsSample
+{
+    long alarms = 0;
+    double seconds = 0;
+    long workingSetKb = -1;
+    long handles = -1;
+    long gdiObjects = -1;
+    long userObjects = -1;
+    long journalBytes = 0;
+};
+
+// Bytes of the per-user journals in the ".NAME.journals" directories of the
+// program's directory.
+inline long JournalBytes(const std::filesystem::path &programDir)
+{
+    std::error_code error;
+    long bytes = 0;
+    for (std::filesystem::recursive_directory_iterator it(programDir, error), end;
+         !error && it != end; it.increment(error)) {
+        if (it->path().extension() == ".journal"
+            && it->path().parent_path().extension() == ".journals") {
+            const auto size = std::filesystem::file_size(it->path(), error);
+            bytes += error ? 0 : static_cast<long>(size);
+            error.clear();
+        }
+    }
+    return bytes;
+}
+
+inline WindowsSample TakeSample(HANDLE process, const std::filesystem::path &programDir,
+                                long alarms, double seconds)
+{
+    WindowsSample sample;
+    sample.alarms = alarms;
+    sample.seconds = seconds;
+    sample.workingSetKb = WorkingSetKb(process);
+    DWORD handles = 0;
+    if (GetProcessHandleCount(process, &handles))
+        sample.handles = static_cast<long>(handles);
+    sample.gdiObjects = static_cast<long>(GetGuiResources(process, GR_GDIOBJECTS));
+    sample.userObjects = static_cast<long>(GetGuiResources(process, GR_USEROBJECTS));
+    sample.journalBytes = JournalBytes(programDir);
+    return sample;
+}
+
+inline void WriteSamples(const std::string &path, const std::vector<WindowsSample> &samples)
+{
+    std::ofstream csv(path);
+    csv << "alarms,seconds,working_set_kb,handles,gdi_objects,user_objects,journal_bytes\n";
+    for (const WindowsSample &s : samples)
+        csv << s.alarms << ',' << s.seconds << ',' << s.workingSetKb << ',' << s.handles << ','
+            << s.gdiObjects << ',' << s.userObjects << ',' << s.journalBytes << '\n';
+}
+
+inline void PrintSummary(const std::vector<WindowsSample> &samples, long total)
+{
+    auto tenth = std::find_if(samples.begin(), samples.end(),
+                              [&](const WindowsSample &s) { return s.alarms >= total / 10; });
+    if (tenth == samples.end())
+        tenth = samples.begin();
+    WindowsSample highest;
+    for (auto it = tenth; it != samples.end(); ++it) {
+        highest.workingSetKb = std::max(highest.workingSetKb, it->workingSetKb);
+        highest.handles = std::max(highest.handles, it->handles);
+        highest.gdiObjects = std::max(highest.gdiObjects, it->gdiObjects);
+        highest.userObjects = std::max(highest.userObjects, it->userObjects);
+        highest.journalBytes = std::max(highest.journalBytes, it->journalBytes);
+    }
+    const WindowsSample &end = samples.back();
+    std::printf("%-44s %12s %12s %12s\n", "", "first tenth", "highest", "end");
+    const auto row = [](const char *name, long a, long b, long c) {
+        std::printf("%-44s %12ld %12ld %12ld\n", name, a, b, c);
+    };
+    row("working set, kB", tenth->workingSetKb, highest.workingSetKb, end.workingSetKb);
+    row("kernel handles", tenth->handles, highest.handles, end.handles);
+    row("GDI objects", tenth->gdiObjects, highest.gdiObjects, end.gdiObjects);
+    row("USER objects", tenth->userObjects, highest.userObjects, end.userObjects);
+    row("journal, bytes", tenth->journalBytes, highest.journalBytes, end.journalBytes);
+    std::printf("%-44s %12ld\n", "working set growth after the first tenth, kB",
+                highest.workingSetKb - tenth->workingSetKb);
+}

@@ -31,6 +31,7 @@ JOBS           ?= 2
 FUZZ_SECONDS   ?= 30
 # A number of executions per target instead of a time (a campaign: 1000000).
 FUZZ_RUNS      ?=
+FUZZ_TARGETS   ?=
 PREFIX         ?= /
 
 RELEASE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF
@@ -189,9 +190,11 @@ soak: deps $(DEBUG_BUILD_DIR)/build.ninja
 	cmake --build $(DEBUG_BUILD_DIR) -j $(JOBS) --target soak_window soak_program
 	bash tools/run-soak.sh $(DEBUG_BUILD_DIR)
 
-# The whole Windows program with the simulators under Wine (3,000 alarms,
-# QUORVEL_SOAK_ALARMS to scale): working set, handles and GDI/USER objects
-# into a CSV and a PNG plot in $(WINDOWS_BUILD_DIR)/soak. Not part of test.
+# The same under Wine: the window logic over the node's DLLs and COM on a
+# fast clock, and the whole Windows program with the simulators (3,000
+# alarms, QUORVEL_SOAK_ALARMS to scale): working set, handles and GDI/USER
+# objects into a CSV and a PNG plot each in $(WINDOWS_BUILD_DIR)/soak. Not
+# part of test.
 soak-windows: windows
 	bash tools/run-soak-windows.sh $(WINDOWS_BUILD_DIR)
 
@@ -202,11 +205,15 @@ bench-windows: windows $(DEBUG_BUILD_DIR)/build.ninja
 	cmake --build $(DEBUG_BUILD_DIR) -j $(JOBS) --target bench_e2e bench_command_round_trip
 	bash tools/run-bench-windows.sh $(DEBUG_BUILD_DIR) $(WINDOWS_BUILD_DIR)
 
+# Debug keeps the assertions; -O1, as libFuzzer advises, runs the targets
+# several times as fast as -O0 with the sanitizers (fuzz_event_text seven
+# times). FUZZ_TARGETS="fuzz_regex ..." runs only those.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
 	  -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
-	FUZZ_RUNS=$(FUZZ_RUNS) bash tools/run-fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_TARGETS="$(FUZZ_TARGETS)" bash tools/run-fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 clean:
 	-[ -d $(WINDOWS_BUILD_DIR)/wine-prefix ] && bash tools/wine-prefix.sh stop $(abspath $(WINDOWS_BUILD_DIR))/wine-prefix

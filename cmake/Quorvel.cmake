@@ -159,3 +159,41 @@ function(quorvel_split_debug_info target)
     COMMENT "Debug information of ${target} into a file of its own"
     VERBATIM)
 endfunction()
+
+# quorvel_fuzz_target(<name> SOURCE <file> [INSTRUMENT <files>...] [LIBS <targets>...] [REPLAY_LIBS <targets>...])
+# A libFuzzer target in a fuzzing build (make fuzz): SOURCE with the code it
+# reads compiled in (INSTRUMENT), so that this code carries the coverage
+# instrumentation, linked to LIBS. In a Linux build with tests it is instead
+# replay_<name>, SOURCE with fuzz/ReplayMain.cpp linked to LIBS and
+# REPLAY_LIBS (which hold the INSTRUMENT code), and the test
+# FuzzCorpus.<name> runs it over the corpus kept in the repository
+# (fuzz/<dir>/corpus/<name>).
+function(quorvel_fuzz_target name)
+  cmake_parse_arguments(ARG "" "SOURCE" "INSTRUMENT;LIBS;REPLAY_LIBS" ${ARGN})
+  if(QUORVEL_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      message(STATUS "${name} needs clang for libFuzzer; not built")
+      return()
+    endif()
+    add_executable(${name} ${ARG_SOURCE} ${ARG_INSTRUMENT})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined
+                           -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    return()
+  endif()
+  if(NOT QUORVEL_TESTS OR WIN32)
+    return()
+  endif()
+  foreach(lib ${ARG_LIBS} ${ARG_REPLAY_LIBS})
+    if(NOT TARGET ${lib})
+      return()
+    endif()
+  endforeach()
+  add_executable(replay_${name} ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+  target_include_directories(replay_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(replay_${name} PRIVATE ${ARG_LIBS} ${ARG_REPLAY_LIBS})
+  add_test(NAME FuzzCorpus.${name} COMMAND replay_${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  set_tests_properties(FuzzCorpus.${name} PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs every fuzz_* program of a build directory for a bounded time, or for a
 # number of executions when FUZZ_RUNS is set. New inputs go to the build
-# directory's corpus; the seed corpus kept in the repository
+# directory's corpus; FUZZ_TARGETS (names, space-separated) runs only those.
+# The seed corpus kept in the repository
 # (fuzz/*/corpus/<target>) is read as well and never written. Each target's
 # output is kept in <build>/fuzz-logs/<target>.log.
 set -euo pipefail
 build_dir=$1
 seconds=${2:-30}
 runs=${FUZZ_RUNS:-}
+only=" ${FUZZ_TARGETS:-} "
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 found=0
 failed=()
@@ -15,6 +17,9 @@ mkdir -p "$build_dir/fuzz-logs"
 while IFS= read -r f; do
   found=1
   name=$(basename "$f")
+  if [ "$only" != "  " ] && [[ "$only" != *" $name "* ]]; then
+    continue
+  fi
   if [ -n "$runs" ]; then
     limit=(-runs="$runs")
     echo "== $name for $runs runs"

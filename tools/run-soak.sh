@@ -33,8 +33,9 @@ unset multiplot
 PLOT
 }
 
-# plot_windows CSV PNG TITLE: a run under Wine (soak_windows_program): the
-# working set, handles, GDI and USER objects, and the journal's size.
+# plot_windows CSV PNG TITLE: a run under Wine (soak_windows_*): the working
+# set, handles, GDI and USER objects (and the Unix descriptors of a soak that
+# samples itself), and the journal's size.
 plot_windows() {
   gnuplot <<PLOT
 set datafile separator ','
@@ -53,7 +54,8 @@ set key bottom right
 plot '$1' using 1:3 skip 1 with lines lw 2 title 'working set (kB)', \
      '$1' using 1:4 skip 1 axes x1y2 with lines lw 2 title 'kernel handles', \
      '$1' using 1:5 skip 1 axes x1y2 with lines lw 2 title 'GDI objects', \
-     '$1' using 1:6 skip 1 axes x1y2 with lines lw 2 title 'USER objects'
+     '$1' using 1:6 skip 1 axes x1y2 with lines lw 2 title 'USER objects', \
+     '$1' using 1:(\$8 >= 0 ? \$8 : NaN) skip 1 axes x1y2 with lines lw 2 title 'Unix descriptors (Wine)'
 set title 'journal beside the profile'
 unset y2label
 unset y2tics

@@ -22,7 +22,28 @@ struct WindowsSample
     long gdiObjects = -1;
     long userObjects = -1;
     long journalBytes = 0;
+    // Under Wine, the Unix descriptors of this process (its open files,
+    // pipes and sockets); -1 on Windows or for another process.
+    long unixDescriptors = -1;
 };
+
+// Wine shows the Unix file system as drive Z:, so a program under it can
+// count its own Unix descriptors: Wine's handle count answers 0, and a
+// handle to a file, pipe or socket left open keeps a descriptor open.
+inline long WineUnixDescriptors()
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA("Z:\\proc\\self\\fd\\*", &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return -1;
+    long count = 0;
+    do {
+        if (found.cFileName[0] != '.')
+            ++count;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return count;
+}
 
 // Bytes of the per-user journals in the ".NAME.journals" directories of the
 // program's directory.
@@ -55,16 +76,20 @@ inline WindowsSample TakeSample(HANDLE process, const std::filesystem::path &pro
     sample.gdiObjects = static_cast<long>(GetGuiResources(process, GR_GDIOBJECTS));
     sample.userObjects = static_cast<long>(GetGuiResources(process, GR_USEROBJECTS));
     sample.journalBytes = JournalBytes(programDir);
+    if (process == GetCurrentProcess())
+        sample.unixDescriptors = WineUnixDescriptors();
     return sample;
 }
 
 inline void WriteSamples(const std::string &path, const std::vector<WindowsSample> &samples)
 {
     std::ofstream csv(path);
-    csv << "alarms,seconds,working_set_kb,handles,gdi_objects,user_objects,journal_bytes\n";
+    csv << "alarms,seconds,working_set_kb,handles,gdi_objects,user_objects,journal_bytes,"
+           "unix_descriptors\n";
     for (const WindowsSample &s : samples)
         csv << s.alarms << ',' << s.seconds << ',' << s.workingSetKb << ',' << s.handles << ','
-            << s.gdiObjects << ',' << s.userObjects << ',' << s.journalBytes << '\n';
+            << s.gdiObjects << ',' << s.userObjects << ',' << s.journalBytes << ','
+            << s.unixDescriptors << '\n';
 }
 
 inline void PrintSummary(const std::vector<WindowsSample> &samples, long total)
@@ -80,6 +105,7 @@ inline void PrintSummary(const std::vector<WindowsSample> &samples, long total)
         highest.gdiObjects = std::max(highest.gdiObjects, it->gdiObjects);
         highest.userObjects = std::max(highest.userObjects, it->userObjects);
         highest.journalBytes = std::max(highest.journalBytes, it->journalBytes);
+        highest.unixDescriptors = std::max(highest.unixDescriptors, it->unixDescriptors);
     }
     const WindowsSample &end = samples.back();
     std::printf("%-44s %12s %12s %12s\n", "", "first tenth", "highest", "end");
@@ -91,6 +117,9 @@ inline void PrintSummary(const std::vector<WindowsSample> &samples, long total)
     row("GDI objects", tenth->gdiObjects, highest.gdiObjects, end.gdiObjects);
     row("USER objects", tenth->userObjects, highest.userObjects, end.userObjects);
     row("journal, bytes", tenth->journalBytes, highest.journalBytes, end.journalBytes);
+    if (end.unixDescriptors >= 0)
+        row("Unix descriptors (Wine)", tenth->unixDescriptors, highest.unixDescriptors,
+            end.unixDescriptors);
     std::printf("%-44s %12ld\n", "working set growth after the first tenth, kB",
                 highest.workingSetKb - tenth->workingSetKb);
 }

@@ -1,4 +1,4 @@
-# Entry points: make deps | build | install | package | test | demo | bench | soak | soak-windows | fuzz
+# Entry points: make deps | build | install | package | test | demo | bench | soak | soak-windows | fuzz | fuzz-windows
 #   build    the optimised program and simulators (with debug information) in $(BUILD_DIR)
 #   install  that build below PREFIX, the root of the installed tree (default /)
 #   package  the Debian packages quorvel and quorvel-sim in $(BUILD_DIR)/packages
@@ -39,7 +39,7 @@ CMAKE_FLAGS   = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_PACKAGE_TREE=$(abspa
 
 .PHONY: all deps build build-debug build-asan build-core windows windows-release windows32 \
         windows-pe-check windows32-node test-windows msi msi-check msi-install-check install package test demo demo-windows \
-        bench bench-windows soak soak-windows fuzz clean check-format
+        bench bench-windows soak soak-windows fuzz fuzz-windows clean check-format
 
 all: build
 
@@ -214,6 +214,14 @@ fuzz: deps
 	  -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
 	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_TARGETS="$(FUZZ_TARGETS)" bash tools/run-fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
+# The Windows program's event text conversion (a VARIANT to the ANSI code
+# page) under a seeded stream of random calls under Wine, as libFuzzer does
+# not build for Windows: FUZZ_RUNS calls (1,000,000 when not set).
+fuzz-windows: windows
+	status=0; bash tools/wine-run.sh $(abspath $(WINDOWS_BUILD_DIR))/wine-prefix \
+	  $(WINDOWS_BUILD_DIR)/fuzz/windows/fuzz_windows_event_text.exe --runs=$(or $(FUZZ_RUNS),1000000) \
+	  || status=$$?; bash tools/wine-prefix.sh stop $(abspath $(WINDOWS_BUILD_DIR))/wine-prefix; exit $$status
 
 clean:
 	-[ -d $(WINDOWS_BUILD_DIR)/wine-prefix ] && bash tools/wine-prefix.sh stop $(abspath $(WINDOWS_BUILD_DIR))/wine-prefix

@@ -68,6 +68,74 @@ bool PumpUntil(HANDLE handle, DWORD timeoutMs)
     }
 }
 
+// The soak itself, inside COM's single-threaded apartment: the window logic
+// and its server link are made and let go of in it.
+int Soak(WindowsWorld &world, fixsim::NodeStore &store, const std::filesystem::path &programDir,
+         long alarms, double limitSeconds, const std::string &csvPath)
+{
+    CFixNodeAccess node;
+    CTraceChannelOutput trace;
+    CComPagingServerFactory servers(ProfilePathForProgram(world.ProgramPath()));
+    FakeDialogHost host(IDD_QUORVEL_DIALOG);
+    CQuorvelDlg dlg({node, trace, servers}, {.programPath = world.ProgramPath()});
+    host.Open(dlg);
+    host.Advance(1000); // detection of the node
+    if (dlg.GetServer() == nullptr) {
+        std::printf("no server link:\n%s", world.Transcript().c_str());
+        dlg.OnDestroy();
+        return 1;
+    }
+
+    std::vector<WindowsSample> samples;
+    const auto start = Clock::now();
+    const auto sample = [&](long done) {
+        samples.push_back(TakeSample(GetCurrentProcess(), programDir, done,
+                                     std::chrono::duration<double>(Clock::now() - start).count()));
+        WriteSamples(csvPath, samples);
+    };
+    sample(0);
+
+    std::vector<std::string> serverAcks;
+    const soak_window::Result run = soak_window::Run(
+        store, alarms, limitSeconds, [&] { host.Advance(1000); },
+        [&](const std::string &callId) { serverAcks.push_back(callId); },
+        // The simulator's events come to this thread's apartment while it
+        // answers the acks, so another thread sends them while this one
+        // dispatches its messages.
+        [&] {
+            std::atomic<long> refused{0};
+            HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+            std::thread sender([&] {
+                for (const std::string &callId : serverAcks) {
+                    if (!SimControl({"ack", callId, "--by", "Soak"}))
+                        ++refused;
+                }
+                SetEvent(done);
+            });
+            PumpUntil(done, INFINITE);
+            sender.join();
+            CloseHandle(done);
+            serverAcks.clear();
+            return refused.load();
+        },
+        sample);
+    // Events still on their way.
+    PumpUntil(nullptr, 200);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const std::size_t openCalls = dlg.m_OpenCallIds.size();
+    dlg.OnDestroy();
+    WriteSamples(csvPath, samples);
+
+    if (!soak_window::PrintResult("Soak of the window logic under Wine (node DLLs, COM)", run,
+                                  alarms, limitSeconds, openCalls, seconds)) {
+        std::printf("%s", world.Transcript().c_str());
+        return 1;
+    }
+    PrintSummary(samples, run.target);
+    std::printf("samples: %s\n", csvPath.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -105,71 +173,7 @@ int main(int argc, char **argv)
         std::printf("cannot enter COM\n");
         return 1;
     }
-    int result = 0;
-    {
-        CFixNodeAccess node;
-        CTraceChannelOutput trace;
-        CComPagingServerFactory servers(ProfilePathForProgram(world.ProgramPath()));
-        FakeDialogHost host(IDD_QUORVEL_DIALOG);
-        CQuorvelDlg dlg({node, trace, servers}, {.programPath = world.ProgramPath()});
-        host.Open(dlg);
-        host.Advance(1000); // detection of the node
-        if (dlg.GetServer() == nullptr) {
-            std::printf("no server link:\n%s", world.Transcript().c_str());
-            CoUninitialize();
-            return 1;
-        }
-
-        std::vector<WindowsSample> samples;
-        const auto start = Clock::now();
-        const auto sample = [&](long done) {
-            samples.push_back(
-                TakeSample(GetCurrentProcess(), programDir, done,
-                           std::chrono::duration<double>(Clock::now() - start).count()));
-            WriteSamples(csvPath, samples);
-        };
-        sample(0);
-
-        std::vector<std::string> serverAcks;
-        const soak_window::Result run = soak_window::Run(
-            store, alarms, limitSeconds, [&] { host.Advance(1000); },
-            [&](const std::string &callId) { serverAcks.push_back(callId); },
-            // The simulator's events come to this thread's apartment while it
-            // answers the acks, so another thread sends them while this one
-            // dispatches its messages.
-            [&] {
-                std::atomic<long> refused{0};
-                HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-                std::thread sender([&] {
-                    for (const std::string &callId : serverAcks) {
-                        if (!SimControl({"ack", callId, "--by", "Soak"}))
-                            ++refused;
-                    }
-                    SetEvent(done);
-                });
-                PumpUntil(done, INFINITE);
-                sender.join();
-                CloseHandle(done);
-                serverAcks.clear();
-                return refused.load();
-            },
-            sample);
-        // Events still on their way.
-        PumpUntil(nullptr, 200);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const std::size_t openCalls = dlg.m_OpenCallIds.size();
-        dlg.OnDestroy();
-        WriteSamples(csvPath, samples);
-
-        if (soak_window::PrintResult("Soak of the window logic under Wine (node DLLs, COM)", run,
-                                     alarms, limitSeconds, openCalls, seconds)) {
-            PrintSummary(samples, run.target);
-            std::printf("samples: %s\n", csvPath.c_str());
-        } else {
-            std::printf("%s", world.Transcript().c_str());
-            result = 1;
-        }
-    }
+    const int result = Soak(world, store, programDir, alarms, limitSeconds, csvPath);
     CoUninitialize();
     return result;
 }

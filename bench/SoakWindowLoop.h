@@ -28,6 +28,14 @@ struct Result
     long serverAckFailures = 0;
     // The window logic forwarded nothing for a long run of ticks.
     bool stalled = false;
+    // Where the time went, in seconds: raising alarms in the node, the
+    // window logic's ticks, reading the queue, acknowledging at the node and
+    // sending to the server, waiting for the server's answers.
+    double raising = 0;
+    double ticks = 0;
+    double queueReads = 0;
+    double acknowledging = 0;
+    double waiting = 0;
 };
 
 // advance(): one poll tick of the window logic.
@@ -43,6 +51,13 @@ Result Run(fixsim::NodeStore &store, long alarms, double limitSeconds, Advance a
 {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
+    auto lap = start;
+    // Adds the time since the last lap to `part`.
+    const auto take = [&lap](double &part) {
+        const auto now = Clock::now();
+        part += std::chrono::duration<double>(now - lap).count();
+        lap = now;
+    };
     const long step = alarms / 100 > 1 ? alarms / 100 : 1;
     Result r;
     r.target = alarms;
@@ -57,8 +72,11 @@ Result Run(fixsim::NodeStore &store, long alarms, double limitSeconds, Advance a
              ++i, ++r.raised)
             soak_node::RaiseAlarm(store, soak_node::TagOf(r.raised),
                                   "Soak " + std::to_string(r.raised));
+        take(r.raising);
         advance();
+        take(r.ticks);
         const int left = soak_node::QueueItems(store);
+        take(r.queueReads);
         if (left < 0)
             break;
         // A tick that forwards nothing while items wait means the window
@@ -78,7 +96,9 @@ Result Run(fixsim::NodeStore &store, long alarms, double limitSeconds, Advance a
             if ((r.acknowledged + 1) % step == 0)
                 sample(r.acknowledged + 1);
         }
+        take(r.acknowledging);
         r.serverAckFailures += awaitServerAcks();
+        take(r.waiting);
     }
     return r;
 }
@@ -106,6 +126,12 @@ inline bool PrintResult(const char *title, const Result &r, long alarms, double 
     // forwarded, so the last tick's stay open.
     std::printf("%-56s %14zu\n", "calls still open at the end", openCalls);
     std::printf("%-56s %14.0f\n", "run time, s", seconds);
+    std::printf("%-56s %14.1f\n", "  raising alarms in the node, s", r.raising);
+    std::printf("%-56s %14.1f\n", "  the window logic's poll ticks, s", r.ticks);
+    std::printf("%-56s %14.1f\n", "  reading the queue, s", r.queueReads);
+    std::printf("%-56s %14.1f\n", "  acknowledging (node field, server calls sent), s",
+                r.acknowledging);
+    std::printf("%-56s %14.1f\n", "  waiting for the server's answers, s", r.waiting);
     return true;
 }
 

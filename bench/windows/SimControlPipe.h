@@ -1,5 +1,7 @@
 #pragma once
 // The serving norvicaster-sim.exe's operator commands from inside a soak.
+#include "sim/paging/win32/SimControlPipe.h"
+
 #include <windows.h>
 
 #include <string>
@@ -12,7 +14,7 @@
 // status as one digit. True for status 0.
 inline bool SimControl(const std::vector<std::string> &words)
 {
-    const wchar_t *name = L"\\\\.\\pipe\\norvicaster-sim";
+    const wchar_t *name = kSimPipeName;
     HANDLE pipe = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 50 && pipe == INVALID_HANDLE_VALUE; ++attempt) {
         pipe =

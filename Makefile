@@ -191,8 +191,8 @@ soak: deps $(DEBUG_BUILD_DIR)/build.ninja
 	bash tools/run-soak.sh $(DEBUG_BUILD_DIR)
 
 # The same under Wine: the window logic over the node's DLLs and COM on a
-# fast clock, and the whole Windows program with the simulators (3,000
-# alarms, QUORVEL_SOAK_ALARMS to scale): working set, handles and GDI/USER
+# fast clock (50,000 alarms), and the whole Windows program with the
+# simulators (3,000 alarms): working set, handles and GDI/USER
 # objects into a CSV and a PNG plot each in $(WINDOWS_BUILD_DIR)/soak. Not
 # part of test.
 soak-windows: windows

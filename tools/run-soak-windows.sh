@@ -5,7 +5,7 @@
 # and the whole program with the simulators (soak_windows_program).
 #   tools/run-soak-windows.sh build-windows [OUTPUT DIRECTORY] [SOAK NAME...]
 # QUORVEL_SOAK_WINDOW_ALARMS and QUORVEL_SOAK_WINDOW_SECONDS scale the first
-# run, QUORVEL_SOAK_ALARMS the second (3,000 alarms by default).
+# run (50,000 alarms by default), QUORVEL_SOAK_ALARMS the second (3,000).
 set -euo pipefail
 # Windows need a display: without one, the run gets a virtual one.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then

@@ -8,9 +8,10 @@
 // server (its ack command over the simulator's control pipe; the window
 // logic writes it into the node when the event arrives). This process's
 // working set, kernel handles, GDI and USER objects and the journal's size
-// are sampled at a hundred even steps into a CSV. N is 1,000,000 by
-// default; QUORVEL_SOAK_WINDOW_ALARMS sets it, QUORVEL_SOAK_WINDOW_SECONDS
-// a time limit after which no alarm is raised.
+// are sampled at a hundred even steps into a CSV. N is 50,000 by default
+// (about half an hour under Wine, whose COM calls to another process are
+// slow); QUORVEL_SOAK_WINDOW_ALARMS sets it, QUORVEL_SOAK_WINDOW_SECONDS a
+// time limit after which no alarm is raised.
 // Usage: soak_windows_window [CSV file]
 #include "app/QuorvelDlg.h"
 #include "bench/BenchSettings.h"
@@ -141,7 +142,7 @@ int Soak(WindowsWorld &world, fixsim::NodeStore &store, const std::filesystem::p
 int main(int argc, char **argv)
 {
     const long alarms =
-        bench_settings::EnvironmentCount("QUORVEL_SOAK_WINDOW_ALARMS", 1000000, 100);
+        bench_settings::EnvironmentCount("QUORVEL_SOAK_WINDOW_ALARMS", 50000, 100);
     const double limitSeconds =
         static_cast<double>(bench_settings::EnvironmentCount("QUORVEL_SOAK_WINDOW_SECONDS", 0, 1));
     const std::string csvPath = argc > 1 ? argv[1] : "soak-windows-window.csv";

@@ -141,8 +141,7 @@ int Soak(WindowsWorld &world, fixsim::NodeStore &store, const std::filesystem::p
 
 int main(int argc, char **argv)
 {
-    const long alarms =
-        bench_settings::EnvironmentCount("QUORVEL_SOAK_WINDOW_ALARMS", 50000, 100);
+    const long alarms = bench_settings::EnvironmentCount("QUORVEL_SOAK_WINDOW_ALARMS", 50000, 100);
     const double limitSeconds =
         static_cast<double>(bench_settings::EnvironmentCount("QUORVEL_SOAK_WINDOW_SECONDS", 0, 1));
     const std::string csvPath = argc > 1 ? argv[1] : "soak-windows-window.csv";

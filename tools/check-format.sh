@@ -60,11 +60,15 @@ elif git rev-parse --verify -q main >/dev/null; then
 fi
 [ ${#bases[@]} -gt 0 ] || skip "no base to compare with"
 
+sources=('*.c' '*.h' '*.cpp' '*.hpp')
+
 # Files moved since a base: git clang-format diffs without rename detection,
 # so it would take every line of a moved file for a changed one. Their
 # changed lines are found with rename detection and checked one range each.
+# Only C and C++ paths take part: rename detection gives up when too many
+# files (a fuzz corpus, say) are renamed at once.
 moved_files() {
-  git diff -M --name-status --diff-filter=R "$1" | awk -F '\t' '$3 ~ /\.(c|h|cpp|hpp)$/ { print $3 }'
+  git diff -M --name-status --diff-filter=R "$1" -- "${sources[@]}" | awk -F '\t' '{ print $3 }'
 }
 
 # The new-side line ranges (first:last) each moved file's hunks touch.
@@ -72,7 +76,7 @@ check_moved() {
   local base=$1 file ranges range failed=0
   while IFS= read -r file; do
     [ -f "$file" ] || continue
-    ranges=$(git diff -M -U0 "$base" -- "$(git diff -M --name-status --diff-filter=R "$base" |
+    ranges=$(git diff -M -U0 "$base" -- "$(git diff -M --name-status --diff-filter=R "$base" -- "${sources[@]}" |
       awk -F '\t' -v f="$file" '$3 == f { print $2 }')" "$file" |
       awk '/^@@/ { split($3, a, ","); n = (a[2] == "" ? 1 : a[2]); s = substr(a[1], 2);
                    if (n > 0) print s ":" s + n - 1 }')

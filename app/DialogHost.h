@@ -38,6 +38,9 @@ public:
     virtual std::string GetItemText(int id, int index) const = 0;
     virtual void EnableControl(int id, bool enable) = 0;
     virtual bool IsControlEnabled(int id) const = 0;
+    // The text shown when the pointer rests on the control; empty: none.
+    virtual void SetControlToolTip(int id, const std::string &text) = 0;
+    virtual std::string GetControlToolTip(int id) const = 0;
 
     // The window.
     virtual void ShowWindow(ShowCommand command) = 0;

@@ -12,6 +12,11 @@ int CNullDialogHost::GetItemCount(int) const { return 0; }
 std::string CNullDialogHost::GetItemText(int, int) const { return {}; }
 void CNullDialogHost::EnableControl(int, bool) {}
 bool CNullDialogHost::IsControlEnabled(int) const { return false; }
+void CNullDialogHost::SetControlToolTip(int, const std::string &) {}
+std::string CNullDialogHost::GetControlToolTip(int) const
+{
+    return {};
+}
 
 void CNullDialogHost::ShowWindow(ShowCommand) {}
 bool CNullDialogHost::IsWindowVisible() const { return false; }

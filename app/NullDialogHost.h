@@ -16,6 +16,8 @@ public:
     std::string GetItemText(int id, int index) const override;
     void EnableControl(int id, bool enable) override;
     bool IsControlEnabled(int id) const override;
+    void SetControlToolTip(int id, const std::string &text) override;
+    std::string GetControlToolTip(int id) const override;
 
     void ShowWindow(ShowCommand command) override;
     bool IsWindowVisible() const override;

@@ -52,6 +52,8 @@ CQuorvelDlg::CQuorvelDlg(const CQuorvelServices &services, CQuorvelStart start)
     , m_pHost(&CNullDialogHost::Instance())
     , m_serverFactory(services.serverFactory)
     , m_strProgramPath(std::move(start.programPath))
+    , m_nNodeSearchSeconds(start.nodeSearchSeconds)
+    , m_pServiceManager(services.serviceManager)
 {
     m_bDiagnose = start.debug;
     SetEventReporter(services.events);
@@ -77,6 +79,7 @@ bool CQuorvelDlg::OnInitDialog()
     ReportProgramEvent(ProgramEvent::Started);
     LoadSettings();
     OpenJournal();
+    MarkRunning();
     const HRESULT created = CreateServer();
     m_hrServerStatus = created;
     UpdateData(false);
@@ -95,6 +98,7 @@ bool CQuorvelDlg::OnInitDialog()
 
 void CQuorvelDlg::OnCommand(int id, int code)
 {
+    RetryWantedTimer();
     // Filling the controls, or a window not (or no longer) set up, must not
     // run a handler: nothing may be written then.
     if (m_bFillingControls || !m_bSetUp)
@@ -111,6 +115,7 @@ void CQuorvelDlg::OnCommand(int id, int code)
 
 void CQuorvelDlg::OnSysCommand(unsigned command)
 {
+    RetryWantedTimer();
     switch (command & 0xFFF0u) {
     case IDM_ABOUTBOX:
         // A missing or failing about display is not reported.
@@ -150,24 +155,36 @@ void CQuorvelDlg::OnOK() {}
 void CQuorvelDlg::OnDestroy()
 {
     m_bSetUp = false;
+    NotifyStopping();
+    m_nTimerWanted = 0;
     // No tick may run once the node's libraries are unloaded, not even one
     // delivered while the goodbye waits for the server.
     if (m_nTimer != 0) {
         m_pHost->KillTimer(m_nTimer);
         m_nTimer = 0;
     }
-    if (m_pServer)
+    m_bClosing = true;
+    m_bDestroyed = true;
+    // The end of the session may come while a command waits for the server:
+    // the goodbye would queue up behind it, and the server is freed only
+    // once that call has returned.
+    const bool callRunning = m_nServerCalls > 0;
+    if (m_pServer && !callRunning)
         SendServerCommand("[exit()]");
-    if (m_pEventSink)
+    if (m_pEventSink && !callRunning)
         m_pEventSink->Disconnect();
     ReleaseServer();
     m_node.UnloadFixLibraries();
     if (CEventReporter *reporter = EventReporter())
         reporter->FlushAll();
+    UnmarkRunning();
     ReportProgramEvent(ProgramEvent::Ended);
 }
 
 void CQuorvelDlg::SetStatusText(const std::string &text)
 {
     m_pHost->SetControlText(IDC_STATUS, text);
+    // The line is narrower than many of its texts; the whole one shows when
+    // the pointer rests on it.
+    m_pHost->SetControlToolTip(IDC_STATUS, text);
 }

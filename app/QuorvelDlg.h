@@ -12,10 +12,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CEventReporter;
 class INodeAccess;
 class ITraceOutput;
+namespace platform {
+class IServiceManager;
+}
 
 // What the window logic works through; each outlives it.
 struct CQuorvelServices
@@ -25,6 +29,8 @@ struct CQuorvelServices
     IPagingServerFactory &serverFactory;
     // Where the program's own events go; none: nowhere.
     CEventReporter *events = nullptr;
+    // The service manager that watches the program; none: nobody.
+    platform::IServiceManager *serviceManager = nullptr;
 };
 
 // How the program was started.
@@ -37,6 +43,10 @@ struct CQuorvelStart
     int startDelay = 0;
     // The diagnostics flag's first value.
     bool debug = false;
+    // Seconds between two looks for a node that is not (or no longer) there.
+    int nodeSearchSeconds = kDefaultNodeSearchSeconds;
+
+    static constexpr int kDefaultNodeSearchSeconds = 10;
 };
 
 class CQuorvelDlg : public CAlarmForwarder, public IDialogLogic, public IEventSinkHost
@@ -126,6 +136,31 @@ private:
     void StartTimer(int id, unsigned milliseconds);
     void PollAlarmQueue();
 
+    // The node search (QuorvelDlgNodeSearch.cpp). At a tick of the start
+    // timer once the start delay is over: looks for the node when the look
+    // is due; polling starts once it is found, else the start timer goes on.
+    void SearchForNode();
+    // Told the status of the read that ended a poll tick (0 when none
+    // failed).
+    void NoteQueueReadStatus(int status);
+    // After a poll tick: whether the node's calls fail as those of a node
+    // that is gone; then its libraries are let go and the search starts.
+    bool NodeGone() const;
+    void LoseNode();
+    void ReportTimerNotStarted(int id);
+    // A timer that could not be started is tried again.
+    void RetryWantedTimer();
+
+    // The service manager and the run marker (QuorvelDlgRunWatch.cpp).
+    // At every tick: the window's thread is alive; the first tick also
+    // tells that the program is ready.
+    void NotifyAlive();
+    void NotifyStopping();
+    // At set-up, once the journal is read: a marker left by the last run
+    // means it did not end cleanly; the system log says so once.
+    void MarkRunning();
+    void UnmarkRunning();
+
     // The journal of taken records and open calls (QuorvelDlgJournal.cpp).
     // Read at set-up: restores the open calls and reports a damaged file.
     void OpenJournal();
@@ -158,6 +193,24 @@ private:
     // first poll tick, so a server that came up meanwhile is found at once.
     int m_nTicksUntilServerRetry = 0;
 
+    // The node search.
+    int m_nNodeSearchSeconds;
+    // Start-timer ticks until the next look for the node.
+    int m_nTicksUntilSearch = 0;
+    // The node's absence is reported once until it works again.
+    bool m_bNodeMissingReported = false;
+    // Poll ticks in a row whose read failed as it fails on a node that is gone.
+    int m_nNodeGoneTicks = 0;
+    int m_nNodeGoneStatus = 0;
+    // A timer that could not be started, tried again at the next chance.
+    int m_nTimerWanted = 0;
+    unsigned m_nTimerWantedPeriod = 0;
+    bool m_bTimerFailureReported = false;
+
+    platform::IServiceManager *m_pServiceManager;
+    bool m_bReadyNotified = false;
+    std::string m_strRunMarker;
+
     std::unique_ptr<CAlarmJournal> m_pJournal;
     // Records of the last run that the first poll tick replays.
     std::size_t m_nReplayedAtStart = 0;
@@ -171,4 +224,22 @@ private:
     // The sink outlives the server reference, which may still point at it.
     std::unique_ptr<CNorvEvSink> m_pEventSink;
     std::unique_ptr<IPagingServer> m_pServer;
+
+    // Calls to the server still on the stack: a command waits in a nested
+    // loop, in which an event or the end of the session may let go of the
+    // server. A server let go meanwhile is freed once they have returned.
+    class CServerCallScope
+    {
+    public:
+        explicit CServerCallScope(CQuorvelDlg &dlg) : m_dlg(dlg) { ++m_dlg.m_nServerCalls; }
+        ~CServerCallScope();
+        CServerCallScope(const CServerCallScope &) = delete;
+        CServerCallScope &operator=(const CServerCallScope &) = delete;
+
+    private:
+        CQuorvelDlg &m_dlg;
+    };
+    int m_nServerCalls = 0;
+    std::vector<std::unique_ptr<IPagingServer>> m_retiredServers;
+    bool m_bDestroyed = false;
 };

@@ -1,5 +1,5 @@
-// The poll cycle: a start delay counted down in the status line, one
-// detection of the node, then one poll of the alarm user queue a second.
+// The poll cycle: a start delay counted down in the status line, the search
+// for the node, then one poll of the alarm user queue a second.
 #include "app/QuorvelDlg.h"
 
 #include "forwarding/NodeAccess.h"
@@ -17,7 +17,10 @@ constexpr int kQueueEmpty = 6510;
 
 void CQuorvelDlg::StartTimer(int id, unsigned milliseconds)
 {
+    m_nTimerWantedPeriod = milliseconds;
     m_nTimer = m_pHost->SetTimer(id, milliseconds);
+    if (m_nTimer == 0)
+        ReportTimerNotStarted(id);
 }
 
 void CQuorvelDlg::OnTimer(int id)
@@ -29,6 +32,7 @@ void CQuorvelDlg::OnTimer(int id)
     // ignored; the one new timer starts when the work is done.
     m_pHost->KillTimer(m_nTimer);
     m_nTimer = 0;
+    NotifyAlive();
 
     if (id == kStartTimer) {
         if (m_nStartDelay > 0) {
@@ -37,23 +41,7 @@ void CQuorvelDlg::OnTimer(int id)
             StartTimer(kStartTimer, kSecond);
             return;
         }
-        if (m_node.LoadFixLibraries()) {
-            SetStatusText(m_node.GetFixVersionText());
-            // The queue shown in the window is the one read. The reader can
-            // only tell a named from a numbered queue once the kind of node
-            // is known, so the name is handed over here and not at set-up.
-            m_node.SetAlarmQueue(QueueName);
-            StartTimer(kPollTimer, kSecond);
-            return;
-        }
-        // A library that is there but cannot be loaded (one of the other
-        // bitness, say) is named in the trace whatever the diagnostics
-        // switch says: the status line alone cannot tell it from no node.
-        const std::string failure = m_node.GetFixLoadFailure();
-        if (!failure.empty())
-            WriteDiagnosticLines({"FIX: " + failure + "\n"});
-        SetStatusText(FormatResourceString(IDS_FIX_NOT_FOUND));
-        ReportProgramEvent(ProgramEvent::NodeNotFound, failure);
+        SearchForNode();
         return;
     }
 
@@ -62,6 +50,10 @@ void CQuorvelDlg::OnTimer(int id)
         reporter->Flush();
     RetryServerIfDue();
     PollAlarmQueue();
+    if (NodeGone()) {
+        LoseNode();
+        return;
+    }
     StartTimer(kPollTimer, kSecond);
 }
 
@@ -83,6 +75,7 @@ void CQuorvelDlg::PollAlarmQueue()
             break;
         }
     }
+    NoteQueueReadStatus(readFailed ? m_node.GetLastFixStatus() : 0);
     // The result reported is that of the tick's last operation on the node:
     // the read that ended it, else the forwarding of the last record.
     int code = readFailed ? m_node.GetLastFixStatus() : 0;

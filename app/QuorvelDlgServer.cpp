@@ -19,7 +19,7 @@ bool IsServerGone(HRESULT hr)
 
 HRESULT CQuorvelDlg::CreateServer()
 {
-    m_pServer.reset();
+    ReleaseServer();
     std::unique_ptr<IPagingServer> server;
     HRESULT result = m_serverFactory.Create(server);
     if (FAILED(result))
@@ -45,6 +45,7 @@ bool CQuorvelDlg::SendServerCommand(const std::string &text)
         }
     }
     try {
+        const CServerCallScope scope(*this);
         m_pServer->Command(text);  // the reply is not used
         return true;
     } catch (const CComError &error) {
@@ -62,6 +63,7 @@ bool CQuorvelDlg::SendServerCommand(const std::string &text)
         return false;
     }
     try {
+        const CServerCallScope scope(*this);
         m_pServer->Command(text);
     } catch (const CComError &error) {
         ReportCommandFailed(error.Error(), text);
@@ -76,7 +78,18 @@ std::string CQuorvelDlg::ReturnedServerText(const std::string &sent) const
     return m_pServer ? m_pServer->ReturnedText(sent) : sent;
 }
 
-void CQuorvelDlg::ReleaseServer() { m_pServer.reset(); }
+void CQuorvelDlg::ReleaseServer()
+{
+    if (m_nServerCalls > 0 && m_pServer)
+        m_retiredServers.push_back(std::move(m_pServer));
+    m_pServer.reset();
+}
+
+CQuorvelDlg::CServerCallScope::~CServerCallScope()
+{
+    if (--m_dlg.m_nServerCalls == 0)
+        m_dlg.m_retiredServers.clear();
+}
 
 void CQuorvelDlg::RetryServerIfDue()
 {
@@ -96,7 +109,7 @@ bool CQuorvelDlg::RecreateServer()
     // has gone fails at once.
     if (m_pEventSink)
         m_pEventSink->Disconnect();
-    m_pServer.reset();
+    ReleaseServer();
 
     std::unique_ptr<IPagingServer> server;
     HRESULT result = m_serverFactory.CreateAgain(server);

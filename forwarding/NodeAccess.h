@@ -16,8 +16,8 @@ public:
     virtual std::string GetFixVersionText() = 0;
     virtual int GetLastFixStatus() = 0;
     virtual std::string GetFixStatusText() = 0;
-    // Why the last detection failed when it found a library it could not
-    // load; empty otherwise.
+    // Why the last detection failed (the library missing or not loadable,
+    // and the system's reason); empty when it succeeded.
     virtual std::string GetFixLoadFailure() = 0;
 
     virtual void SetAlarmQueue(const std::string &queueName) = 0;

@@ -17,9 +17,9 @@ std::uint32_t GetFixVersion();          // major in the high 16 bits, minor in t
 std::string GetFixVersionText();
 int GetLastFixStatus();
 std::string GetFixStatusText();         // text of the last status, at most 79 characters
-// When the last detection found a node library that could not be loaded:
-// which one, the system's reason and, for a library of the other bitness,
-// which program it needs. Empty when it succeeded or found no library.
+// Why the last detection failed: the library that is missing or could not
+// be loaded, the system's reason and, for a library of the other bitness,
+// which program it needs. Empty when it succeeded.
 std::string GetFixLoadFailure();
 
 // Alarm user queue

@@ -1,5 +1,5 @@
-// A node library that is there but cannot be loaded leaves the node
-// undetected, as a missing one does; what went wrong is kept for the trace,
+// A node library that is missing, or there but cannot be loaded, leaves the
+// node undetected; what went wrong is kept for the trace and the system log,
 // so that a library of the other bitness is named as such.
 #include "ifix/FixAccess.h"
 #include "ifix/FixAccessState.h"
@@ -8,8 +8,12 @@ platform::SharedLibraryHandle LoadFixLibrary(CFixAccessState &state, const char 
 {
     platform::CSharedLibraryFailure failure;
     platform::SharedLibraryHandle library = platform::LoadSharedLibrary(name, failure);
-    if (library != nullptr || failure.m_strPath.empty())
+    if (library != nullptr)
         return library;
+    if (failure.m_strPath.empty()) {
+        state.m_strLoadFailure = std::string(name) + " not found: " + failure.m_strReason;
+        return nullptr;
+    }
     state.m_strLoadFailure =
         std::string(name) + " (" + failure.m_strPath + ") cannot be loaded: " + failure.m_strReason;
     if (!failure.m_strNote.empty())

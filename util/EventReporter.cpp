@@ -14,8 +14,10 @@ platform::SystemLogLevel CEventReporter::Level(ProgramEvent event)
     case ProgramEvent::Started:
     case ProgramEvent::Ended:
     case ProgramEvent::ServerCreatedAgain:
+    case ProgramEvent::NodeFoundAgain:
         return platform::SystemLogLevel::Information;
     case ProgramEvent::CommandNotHandedOver:
+    case ProgramEvent::TimerNotStarted:
         return platform::SystemLogLevel::Error;
     case ProgramEvent::NodeNotFound:
     case ProgramEvent::NodeLost:
@@ -24,6 +26,7 @@ platform::SystemLogLevel CEventReporter::Level(ProgramEvent event)
     case ProgramEvent::OpenCallDropped:
     case ProgramEvent::EventIgnored:
     case ProgramEvent::JournalSetAside:
+    case ProgramEvent::UncleanEnd:
         break;
     }
     return platform::SystemLogLevel::Warning;
@@ -65,6 +68,15 @@ std::string CEventReporter::Text(ProgramEvent event, const std::string &detail)
         break;
     case ProgramEvent::JournalSetAside:
         text = "Alarm journal damaged and set aside";
+        break;
+    case ProgramEvent::UncleanEnd:
+        text = "Quorvel did not end cleanly last time";
+        break;
+    case ProgramEvent::TimerNotStarted:
+        text = "Poll timer could not be started";
+        break;
+    case ProgramEvent::NodeFoundAgain:
+        text = "SCADA node found";
         break;
     }
     if (!detail.empty())

@@ -26,6 +26,9 @@ enum class ProgramEvent : unsigned
     OpenCallDropped = 9,
     EventIgnored = 10,
     JournalSetAside = 11,
+    UncleanEnd = 12,
+    TimerNotStarted = 13,
+    NodeFoundAgain = 14,
 };
 
 class CEventReporter

@@ -6,6 +6,7 @@
 #include "app/QuorvelDlg.h"
 #include "gui/adapters/FixNodeAccess.h"
 #include "gui/adapters/TraceChannelOutput.h"
+#include "platform/ServiceManager.h"
 #include "platform/SystemLog.h"
 #include "server/PagingServer.h"
 #include "util/EventReporter.h"
@@ -23,7 +24,12 @@ struct CProgramServices
     std::unique_ptr<IPagingServerFactory> serverFactory;
     platform::CSystemLog systemLog;
     CEventReporter events;
+    platform::CServiceManager serviceManager;
 };
+
+// Seconds between two looks for a node that is not there: the variable
+// QUORVEL_NODE_SEARCH_SECONDS (1 to 3600) when set, else the default.
+int NodeSearchSecondsFromEnvironment();
 
 class CProgramMainWindow : private CProgramServices, public CQuorvelDlg
 {

@@ -374,6 +374,25 @@ bool CQtDialogHost::IsControlEnabled(int id) const
     return widget != nullptr && widget->isEnabledTo(this);
 }
 
+void CQtDialogHost::SetControlToolTip(int id, const std::string &text)
+{
+    QWidget *widget = Control(id);
+    if (widget == nullptr)
+        return;
+    m_toolTips[id] = text;
+    // Qt would take a text with markup in it for rich text: the program's
+    // texts (a server's reply among them) are shown as they are.
+    widget->setToolTip(text.empty() ? QString()
+                                    : QStringLiteral("<p style='white-space:pre'>%1</p>")
+                                          .arg(FromProcessText(text).toHtmlEscaped()));
+}
+
+std::string CQtDialogHost::GetControlToolTip(int id) const
+{
+    const auto found = m_toolTips.find(id);
+    return found != m_toolTips.end() ? found->second : std::string();
+}
+
 void CQtDialogHost::ShowWindow(ShowCommand command)
 {
     if (m_bDestroyed)

@@ -76,6 +76,8 @@ public:
     std::string GetItemText(int id, int index) const override;
     void EnableControl(int id, bool enable) override;
     bool IsControlEnabled(int id) const override;
+    void SetControlToolTip(int id, const std::string &text) override;
+    std::string GetControlToolTip(int id) const override;
     void ShowWindow(ShowCommand command) override;
     bool IsWindowVisible() const override;
     bool IsIconic() const override;
@@ -120,6 +122,8 @@ private:
     // them: bytes that are not UTF-8 show as Windows-1252, and a text the
     // user leaves as it is must come back with the bytes it went in with.
     std::map<int, std::pair<QString, std::string>> m_givenTexts;
+    // The tool tips as the program set them.
+    std::map<int, std::string> m_toolTips;
     QMenu *m_pSystemMenu = nullptr;
     QEventLoop *m_pLoop = nullptr;
     std::vector<QPointer<QDialog>> m_nested;

@@ -34,8 +34,11 @@ std::map<std::string, std::string> DialogTest::ProfileEntries() const
 CQuorvelDlg &DialogTest::Open(int startDelay, bool debug)
 {
     dlg = std::make_unique<CQuorvelDlg>(
-        CQuorvelServices{node, trace, servers, events},
-        CQuorvelStart{.programPath = ProgramPath(), .startDelay = startDelay, .debug = debug});
+        CQuorvelServices{node, trace, servers, events, serviceManager},
+        CQuorvelStart{.programPath = ProgramPath(),
+                      .startDelay = startDelay,
+                      .debug = debug,
+                      .nodeSearchSeconds = nodeSearchSeconds});
     EXPECT_TRUE(host.Open(*dlg));
     return *dlg;
 }

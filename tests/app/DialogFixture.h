@@ -39,4 +39,6 @@ protected:
     std::unique_ptr<CQuorvelDlg> dlg;
     // Handed to the window logic by Open when set.
     CEventReporter *events = nullptr;
+    platform::IServiceManager *serviceManager = nullptr;
+    int nodeSearchSeconds = CQuorvelStart::kDefaultNodeSearchSeconds;
 };

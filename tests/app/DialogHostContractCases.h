@@ -302,6 +302,24 @@ TYPED_TEST_P(DialogHostContract, ChoosingAnItemIsASelectionChange)
     EXPECT_EQ(this->TakeCalls(), Calls{Command(IDC_QUEUE_COMBO, CBN_SELCHANGE)});
 }
 
+// The status line is narrower than many of its texts: the whole text, bytes
+// as they are, shows as the control's tool tip, and setting it is quiet.
+TYPED_TEST_P(DialogHostContract, ToolTipKeepsTheWholeTextAndStaysQuiet)
+{
+    IDialogHost &host = this->Open(IDD_QUORVEL_DIALOG);
+    EXPECT_EQ(host.GetControlToolTip(IDC_STATUS), "");
+    const std::string text = "Norvicaster nicht gefunden (0x80040154) Klasse nicht registriert"
+                             " - 3 Alarme warten, keine weiteren werden gelesen \xC4\xD6\xDC";
+    host.SetControlToolTip(IDC_STATUS, text);
+    EXPECT_EQ(host.GetControlToolTip(IDC_STATUS), text);
+    host.SetControlToolTip(IDC_STATUS, "iFIX 7.1");
+    EXPECT_EQ(host.GetControlToolTip(IDC_STATUS), "iFIX 7.1");
+    host.SetControlToolTip(IDC_STATUS, "");
+    EXPECT_EQ(host.GetControlToolTip(IDC_STATUS), "");
+    EXPECT_EQ(host.GetControlText(IDC_STATUS), "");
+    EXPECT_EQ(this->TakeCalls(), Calls{});
+}
+
 // --- the window and its timers ------------------------------------------------
 
 TYPED_TEST_P(DialogHostContract, ShowHideMinimiseRestore)
@@ -340,7 +358,7 @@ REGISTER_TYPED_TEST_SUITE_P(
     EnablingIsPerControlAndStaysQuiet, ClickOnACheckBoxTogglesItAndTakesItOutOfTheThirdState,
     ClickOnARadioButtonChecksOnlyItInItsGroup, ClickOnAPushButtonIsReported,
     OkAndCancelButtonsAreTheCommandsNotClicks, TypingIntoAnEditBoxIsReported,
-    TypingIntoAComboFieldIsAnEditChange, ChoosingAnItemIsASelectionChange, ShowHideMinimiseRestore,
-    TimerTicksUntilItIsKilled);
+    TypingIntoAComboFieldIsAnEditChange, ChoosingAnItemIsASelectionChange,
+    ToolTipKeepsTheWholeTextAndStaysQuiet, ShowHideMinimiseRestore, TimerTicksUntilItIsKilled);
 
 } // namespace dialog_host_contract

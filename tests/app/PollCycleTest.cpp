@@ -47,7 +47,9 @@ TEST_P(PollTimingTest, StatusLineAndTimerFollowTheTable)
             EXPECT_TRUE(host.HasTimer(checkpoint.timer));
         }
     }
-    EXPECT_LE(node.CallsStartingWith("Load").size(), 1u);
+    if (c.detects) {
+        EXPECT_EQ(node.CallsStartingWith("Load").size(), 1u);
+    }
 }
 
 // clang-format off
@@ -61,9 +63,10 @@ const TimingCase kTimingCases[] = {
       {3099, "Start in 1 Sekunde(n)", 1},
       {3100, "iFIX 5.8", 2},
       {9000, "iFIX 5.8", 2}}},
-    {"DetectionFails", 0, false, {{100, "iFIX nicht gefunden.", 0}, {60000, "iFIX nicht gefunden.", 0}}},
+    // The node is looked for again, every ten seconds, while it is not there.
+    {"DetectionFails", 0, false, {{100, "iFIX nicht gefunden.", 1}, {60000, "iFIX nicht gefunden.", 1}}},
     {"DelayThenDetectionFails", 1, false,
-     {{100, "Start in 1 Sekunde(n)", 1}, {1100, "iFIX nicht gefunden.", 0}}},
+     {{100, "Start in 1 Sekunde(n)", 1}, {1100, "iFIX nicht gefunden.", 1}}},
 };
 // clang-format on
 
@@ -225,17 +228,19 @@ TEST_F(PollCycleTest, ResultOfTheLastOperationOfTheTenthItemIsReported)
 
 TEST_F(PollCycleTest, StaleTimerMessagesChangeNothing)
 {
-    node.detects = false;
     Open();
+    // The tick's new timer cannot be made: none runs afterwards.
+    host.timersFail = true;
     host.Advance(100);
-    ASSERT_EQ(host.GetControlText(IDC_STATUS), "iFIX nicht gefunden.");
+    ASSERT_EQ(dlg->m_nTimer, 0);
     node.calls.clear();
+    const std::size_t statusTexts = host.statusHistory.size();
 
     dlg->OnTimer(1);
     dlg->OnTimer(2);
 
     EXPECT_THAT(node.calls, IsEmpty());
-    EXPECT_EQ(host.statusHistory.back(), "iFIX nicht gefunden.");
+    EXPECT_EQ(host.statusHistory.size(), statusTexts);
     EXPECT_EQ(host.RunningTimers(), 0u);
 }
 
@@ -318,25 +323,34 @@ TEST_P(DetectionFailureTest, NamesALibraryThatCannotBeLoadedInTheTrace)
     host.Advance(100);
 
     EXPECT_EQ(host.GetControlText(IDC_STATUS), "iFIX nicht gefunden.");
+    const std::string again = "print FIX: looking for the node again every 10 s\n";
     if (*c.failure != '\0') {
         EXPECT_THAT(trace.events,
                     ElementsAre("connect", "begin 80000000",
-                                std::string("print FIX: ") + c.failure + "\n"));
+                                std::string("print FIX: ") + c.failure + "\n", again));
     } else {
-        EXPECT_THAT(trace.events, IsEmpty());
+        EXPECT_THAT(trace.events, ElementsAre("connect", "begin 80000000", again));
     }
-    EXPECT_EQ(host.RunningTimers(), 0u);
+    EXPECT_EQ(host.RunningTimers(), 1u);
+
+    // Later tries say nothing more.
+    trace.events.clear();
+    host.Advance(60000);
+    EXPECT_THAT(trace.events, IsEmpty());
+    EXPECT_EQ(host.GetControlText(IDC_STATUS), "iFIX nicht gefunden.");
 }
 
 constexpr const char *kOtherBitness =
     "TASKREG.DLL (C:\\FIX\\TASKREG.DLL) cannot be loaded: bad format (193); "
     "32-bit library: the 32-bit Quorvel is needed";
+constexpr const char *kMissing =
+    "EDA.DLL not found: The specified module could not be found. (126)";
 
 const LoadFailureCase kLoadFailureCases[] = {
     {"OtherBitnessDiagnosticsOff", false, kOtherBitness},
     {"OtherBitnessDiagnosticsOn", true, kOtherBitness},
-    {"NoNodeDiagnosticsOff", false, ""},
-    {"NoNodeDiagnosticsOn", true, ""},
+    {"MissingDiagnosticsOff", false, kMissing},
+    {"NoReasonDiagnosticsOn", true, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Detection, DetectionFailureTest, ::testing::ValuesIn(kLoadFailureCases),

@@ -21,7 +21,8 @@ TEST(RealLayers, WithoutNodeLibrariesTheNodeIsNotFoundAndTheGoodbyeStillRuns)
 
     host.Advance(100);
     EXPECT_EQ(host.GetControlText(IDC_STATUS), "iFIX nicht gefunden.");
-    EXPECT_EQ(dlg.m_nTimer, 0);
+    // The node is looked for again while the program runs.
+    EXPECT_EQ(dlg.m_nTimer, CQuorvelDlg::kStartTimer);
 
     dlg.OnDestroy();
     EXPECT_THAT(servers.log, ::testing::ElementsAre("advise", "command [exit()]", "unadvise 42", "released"));

@@ -171,6 +171,8 @@ public:
     std::string GetItemText(int, int) const override { return {}; }
     void EnableControl(int, bool) override {}
     bool IsControlEnabled(int) const override { return true; }
+    void SetControlToolTip(int, const std::string &) override {}
+    std::string GetControlToolTip(int) const override { return {}; }
     void ShowWindow(ShowCommand command) override
     {
         m_calls.push_back(command == ShowCommand::Show ? "show" : command == ShowCommand::Restore ? "restore" : "other");

@@ -44,8 +44,10 @@ TEST_P(MissingLibraryTest, IsNotFoundAndProbingStopsThere)
     }
     EXPECT_EQ(CallLog(), expected);
     EXPECT_FALSE(AreFixLibrariesLoaded());
-    // No such file is no node, not a library that failed.
-    EXPECT_EQ(GetFixLoadFailure(), "");
+    // The missing library is named, with the system's reason.
+    const std::string failure = GetFixLoadFailure();
+    EXPECT_EQ(failure.rfind(missing + " not found: ", 0), 0u) << failure;
+    EXPECT_GT(failure.size(), missing.size() + sizeof(" not found: ") - 1) << failure;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachLibrary, MissingLibraryTest, ::testing::ValuesIn(kLibraries),

@@ -165,6 +165,16 @@ void FakeDialogHost::EnableControl(int id, bool enable) { At(id).enabled = enabl
 
 bool FakeDialogHost::IsControlEnabled(int id) const { return At(id).enabled; }
 
+void FakeDialogHost::SetControlToolTip(int id, const std::string &text)
+{
+    At(id).toolTip = text;
+}
+
+std::string FakeDialogHost::GetControlToolTip(int id) const
+{
+    return At(id).toolTip;
+}
+
 void FakeDialogHost::ShowWindow(ShowCommand command)
 {
     showCommands.push_back(command);
@@ -210,7 +220,8 @@ void FakeDialogHost::Advance(long milliseconds)
         if (m_pLogic != nullptr)
             m_pLogic->OnTimer(next->first);
     }
-    m_now = end;
+    // A nested advance (a tick that hangs) may have gone further already.
+    m_now = std::max(m_now, end);
 }
 
 void FakeDialogHost::MessageBox(const std::string &text) { messageBoxes.push_back(text); }

@@ -32,6 +32,8 @@ public:
     std::string GetItemText(int id, int index) const override;
     void EnableControl(int id, bool enable) override;
     bool IsControlEnabled(int id) const override;
+    void SetControlToolTip(int id, const std::string &text) override;
+    std::string GetControlToolTip(int id) const override;
     void ShowWindow(ShowCommand command) override;
     bool IsWindowVisible() const override;
     bool IsIconic() const override;
@@ -90,6 +92,7 @@ private:
         int curSel = -1;
         std::vector<std::string> items;
         bool enabled = true;
+        std::string toolTip;
         // The radio buttons of this one's group, in template order.
         std::vector<int> group;
     };

@@ -15,6 +15,7 @@ bool CQuorvelApp::InitInstance(const std::vector<std::string> &arguments, IAppPl
     std::unique_ptr<IDialogLogic> mainWindow = createMainWindow ? createMainWindow(*this) : nullptr;
     if (mainWindow == nullptr)
         return false;
+    platform.RegisterForRestart(arguments);
     m_pMainWnd = mainWindow.get();
     platform.RunMainDialog(*mainWindow, m_nCmdShow);
     m_pMainWnd = nullptr;

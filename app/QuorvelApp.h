@@ -20,6 +20,10 @@ public:
     // True when another copy of the program runs; it has then been asked to
     // show, restore and raise its window.
     virtual bool HandOverToRunningCopy() = 0;
+    // Asks the system to start the program again, with these arguments,
+    // should this copy crash or hang; where the system has no such service
+    // (the Linux service manager restarts the program itself) nothing.
+    virtual void RegisterForRestart(const std::vector<std::string> &) {}
     // Creates the window of dialog from its template, without a parent;
     // shows it with show; runs its modal loop (showing the window once the
     // loop first idles, unless show is Hide); destroys the window. False

@@ -6,6 +6,8 @@
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 using resources::CDialogItem;
@@ -269,8 +271,13 @@ INT_PTR CWin32DialogHost::HandleMessage(UINT message, WPARAM wParam)
         // The session ends and the process with it once this returns: the
         // orderly end happens now.
         if (wParam != 0 && !m_bDestroyed) {
+            m_bSessionEnded = true;
             EndDialog(IDCANCEL);
             DestroyDialog();
+            // A sent message is handled inside GetMessage, which then goes on
+            // waiting: the loop is woken by a message to the thread, as one
+            // to the window would be lost with it.
+            PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
         }
         return TRUE;
     case WM_QUERYDRAGICON:
@@ -344,6 +351,7 @@ void CWin32DialogHost::OnWindowDestroyed()
     for (int id : m_timers)
         ::KillTimer(m_hWnd, static_cast<UINT_PTR>(id));
     m_timers.clear();
+    m_hToolTip = nullptr; // destroyed with its owner
     m_bDestroyed = true;
     if (m_bAttached)
         m_logic.AttachHost(nullptr);
@@ -513,6 +521,42 @@ bool CWin32DialogHost::IsControlEnabled(int id) const
 {
     const HWND control = Control(id);
     return control != nullptr && IsWindowEnabled(control);
+}
+
+void CWin32DialogHost::SetControlToolTip(int id, const std::string &text)
+{
+    const HWND control = Control(id);
+    if (control == nullptr || m_bDestroyed)
+        return;
+    const bool known = m_toolTips.count(id) != 0;
+    m_toolTips[id] = text;
+    if (m_hToolTip == nullptr) {
+        // Owned by the window, so it goes with it. No prefix: an '&' in a
+        // text shows as such.
+        m_hToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                     WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+        if (m_hToolTip == nullptr)
+            return;
+        // Long texts wrap instead of running off the screen.
+        SendMessageW(m_hToolTip, TTM_SETMAXTIPWIDTH, 0, 600);
+    }
+    std::wstring wide = platform::WideFromAnsi(text);
+    TOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = m_hWnd;
+    info.uId = reinterpret_cast<UINT_PTR>(control);
+    info.lpszText = wide.data();
+    SendMessageW(m_hToolTip, known ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0,
+                 reinterpret_cast<LPARAM>(&info));
+}
+
+std::string CWin32DialogHost::GetControlToolTip(int id) const
+{
+    const auto found = m_toolTips.find(id);
+    return found != m_toolTips.end() ? found->second : std::string();
 }
 
 void CWin32DialogHost::ShowWindow(ShowCommand command)

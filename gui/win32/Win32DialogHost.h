@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -43,6 +44,9 @@ public:
 
     HWND Window() const { return m_hWnd; }
     bool IsEnded() const { return m_bEnded; }
+    // The session ended (WM_ENDSESSION): the window has been destroyed in
+    // order, and the process is to end.
+    bool SessionEnded() const { return m_bSessionEnded; }
     bool IsBuilt() const { return m_pTemplate != nullptr; }
     HWND Control(int id) const;
 
@@ -57,6 +61,8 @@ public:
     std::string GetItemText(int id, int index) const override;
     void EnableControl(int id, bool enable) override;
     bool IsControlEnabled(int id) const override;
+    void SetControlToolTip(int id, const std::string &text) override;
+    std::string GetControlToolTip(int id) const override;
     void ShowWindow(ShowCommand command) override;
     bool IsWindowVisible() const override;
     bool IsIconic() const override;
@@ -92,12 +98,16 @@ private:
     HICON m_hIcon = nullptr;
     HICON m_hSmallIcon = nullptr;
     std::set<int> m_timers;
+    // The tool tips of the controls, made with the first.
+    HWND m_hToolTip = nullptr;
+    std::map<int, std::string> m_toolTips;
     // The child dialog running modally over this window, if any.
     CWin32DialogHost *m_pChild = nullptr;
     bool m_bModal = false;
     bool m_bAttached = false;
     bool m_bEnded = false;
     bool m_bDestroyed = false;
+    bool m_bSessionEnded = false;
     int m_nResult = 0;
 };
 

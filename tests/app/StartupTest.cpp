@@ -92,6 +92,13 @@ public:
         m_calls.push_back("hand over");
         return m_bOtherCopyRuns;
     }
+    void RegisterForRestart(const std::vector<std::string> &arguments) override
+    {
+        std::string call = "restart with";
+        for (const std::string &argument : arguments)
+            call += " " + argument;
+        m_calls.push_back(call);
+    }
     bool RunMainDialog(IDialogLogic &dialog, ShowCommand show) override
     {
         m_calls.push_back(show == ShowCommand::Hide ? "run hidden" : "run shown");
@@ -141,7 +148,10 @@ TEST(StartUp, FirstCopyMakesTheMainWindowFromTheSwitchesAndRunsIt)
     }));
     EXPECT_EQ(delaySeen, 5);
     EXPECT_TRUE(debugSeen);
-    EXPECT_EQ(platform.m_calls, (std::vector<std::string>{"hand over", "run hidden"}));
+    // A crash or a hang starts the program again with the same switches.
+    EXPECT_EQ(platform.m_calls,
+              (std::vector<std::string>{"hand over", "restart with /DELAY:5 /DEBUG /HIDE",
+                                        "run hidden"}));
     EXPECT_EQ(platform.m_pRunning, made);
     EXPECT_TRUE(platform.m_bMainWindowSetDuringRun);
     EXPECT_EQ(app.m_pMainWnd, nullptr);

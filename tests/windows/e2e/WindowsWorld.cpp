@@ -236,6 +236,12 @@ void WindowsWorld::CopyProgram()
 {
     fs::create_directory(m_binDir);
     fs::copy_file(Pieces().program, m_programPath);
+    if (m_options.nodeAtStart)
+        InstallNode();
+}
+
+void WindowsWorld::InstallNode()
+{
     const std::string &node = m_options.thirtyTwoBitNode ? Pieces().ifix32Node
         : m_options.node == NodeKind::IFix               ? Pieces().ifixNode
                                                          : Pieces().fix32Node;

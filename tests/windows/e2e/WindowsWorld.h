@@ -51,6 +51,9 @@ struct WorldOptions
     bool server = true;
     bool trace = true;
     std::vector<std::string> programArguments = {"/DEBUG"};
+    // The node's DLLs beside the program from the start; false: only once
+    // InstallNode is called (a node whose runtime comes later).
+    bool nodeAtStart = true;
 };
 
 class WindowsWorld
@@ -62,6 +65,8 @@ public:
     WindowsWorld &operator=(const WindowsWorld &) = delete;
 
     void StartProgram();
+    // Puts the node's DLLs beside the program.
+    void InstallNode();
     // The world's copy of quorvel.exe, its profile and the node's DLLs beside it.
     const std::string &ProgramPath() const { return m_programPath; }
     WindowsChild &Program() { return m_program; }

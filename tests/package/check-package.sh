@@ -148,7 +148,8 @@ check_unit() {
     MANPATH="$root/usr/share/man" XDG_RUNTIME_DIR="$work/runtime" systemd-analyze verify --user "$1"
   }
   verify "$unit"
-  for line in Environment=QT_QPA_PLATFORM=offscreen Restart=on-failure KillSignal=SIGTERM WantedBy=default.target; do
+  for line in Type=notify WatchdogSec=120 Environment=QT_QPA_PLATFORM=offscreen Restart=on-failure \
+      KillSignal=SIGTERM WantedBy=default.target; do
     grep -qx "$line" "$unit" || fail "the unit lacks $line"
   done
   # The check itself must be able to fail: a unit whose program is missing.

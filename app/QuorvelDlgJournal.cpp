@@ -151,12 +151,13 @@ void CQuorvelDlg::ReportWaitingRecords(bool noServer)
     if (waiting > 0) {
         // A server made but gone at once leaves a status of success.
         const std::string why = !noServer ? std::string()
-            : FAILED(m_hrServerStatus)    ? FormatServerNotFound(m_hrServerStatus) + " - "
-                                          : FormatServerCommandFailed(RPC_E_DISCONNECTED) + " - ";
-        std::string text = why + WaitingText(waiting);
+            : FAILED(m_hrServerStatus)    ? " - " + FormatServerNotFound(m_hrServerStatus)
+                                          : " - " + FormatServerCommandFailed(RPC_E_DISCONNECTED);
+        // What changes goes first: the line is narrower than the whole text.
+        std::string text = WaitingText(waiting);
         if (m_bBacklogFullReported)
             text += ", keine weiteren werden gelesen";
-        SetStatusText(text);
+        SetStatusText(text + why);
     }
     if (waiting == m_nWaitingReported)
         return;

@@ -61,7 +61,7 @@ TEST_F(JournalRestartTest, RecordsNotHandedOverAreReplayedFirstAfterARestart)
     node.AddItem({Alarm("T1"), Alarm("T2")});
     host.Advance(1000);
     ASSERT_EQ(host.GetControlText(IDC_STATUS),
-              FormatServerNotFound(REGDB_E_CLASSNOTREG) + " - 2 Alarme warten");
+              "2 Alarme warten - " + FormatServerNotFound(REGDB_E_CLASSNOTREG));
     Kill();
 
     // The next run: the server is there, and a new alarm waits in the node.

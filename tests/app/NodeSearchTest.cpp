@@ -93,6 +93,7 @@ TEST_F(NodeSearchTest, ANodeThatComesLaterIsFoundAtTheNextLook)
     host.Advance(1000);
     EXPECT_EQ(servers.Commands().size(), 1u);
     EXPECT_EQ(host.GetControlText(IDC_STATUS), "iFIX 5.8");
+    EXPECT_EQ(host.GetControlToolTip(IDC_STATUS), "iFIX 5.8");
     EXPECT_THAT(Printed(), Contains("FIX: the node answers: iFIX 5.8\n"));
     EXPECT_THAT(log.Texts(), Contains("SCADA node found: iFIX 5.8"));
 }

@@ -78,7 +78,9 @@ TEST_F(ServerRecoveryTest, ServerGoneAndNoneToBeMadeLeavesTheRecordsWaitingInOrd
     EXPECT_EQ(servers.creations, 2);
     EXPECT_EQ(CommandsFor("T1"), 1u);
     EXPECT_EQ(CommandsFor("T2"), 0u);
-    EXPECT_EQ(Status(), FormatServerNotFound(REGDB_E_CLASSNOTREG) + " - 2 Alarme warten");
+    EXPECT_EQ(Status(), "2 Alarme warten - " + FormatServerNotFound(REGDB_E_CLASSNOTREG));
+    // The whole text is the line's tool tip: the line is narrower.
+    EXPECT_EQ(host.GetControlToolTip(IDC_STATUS), Status());
     const auto printed = trace.Printed();
     EXPECT_THAT(printed, Contains("NORV: " + FormatServerNotFound(REGDB_E_CLASSNOTREG) + "\n"));
     EXPECT_THAT(printed, Contains(AllOf(StartsWith("NORV: " + FormatServerNotFound(REGDB_E_CLASSNOTREG)
@@ -119,7 +121,7 @@ TEST_F(ServerRecoveryTest, AtMostOneNewServerPerTickAndOneRetryPerCommand)
     EXPECT_EQ(CommandsFor("T1"), 2u);
     EXPECT_EQ(CommandsFor("T2"), 0u);
     EXPECT_EQ(CommandsFor("T3"), 0u);
-    EXPECT_EQ(Status(), FormatServerCommandFailed(RPC_E_DISCONNECTED) + " - 3 Alarme warten");
+    EXPECT_EQ(Status(), "3 Alarme warten - " + FormatServerCommandFailed(RPC_E_DISCONNECTED));
 
     // The next tick may make one again, and tries the oldest record again.
     node.AddItem({Alarm("T4")});
@@ -175,7 +177,7 @@ TEST_F(ServerRecoveryTest, AlarmWhileThereIsNoServerIsReadTranslatedAndReported)
     EXPECT_THAT(node.queue, IsEmpty());
     EXPECT_THAT(dlg->m_OpenCallIds, ElementsAre("SCADA1|T1"));
     EXPECT_THAT(trace.Printed(), Contains(AllOf(HasSubstr("not handed over: [send2("), HasSubstr("SCADA1|T1"))));
-    EXPECT_EQ(Status(), FormatServerNotFound(REGDB_E_CLASSNOTREG) + " - 1 Alarm wartet");
+    EXPECT_EQ(Status(), "1 Alarm wartet - " + FormatServerNotFound(REGDB_E_CLASSNOTREG));
 }
 
 TEST_F(ServerRecoveryTest, ServerThatCameUpBetweenLooksGetsTheCommandThatFoundNone)

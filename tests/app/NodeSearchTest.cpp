@@ -44,6 +44,19 @@ protected:
         serviceManager = &manager;
     }
 
+    // Set up without a server, then one tick takes an alarm of each tag:
+    // they wait in the journal.
+    void TakeWithoutServer(std::initializer_list<const char *> tags)
+    {
+        servers.createResult = REGDB_E_CLASSNOTREG;
+        Open();
+        host.Advance(100);
+        for (const char *tag : tags)
+            node.AddItem({Alarm(tag)});
+        host.Advance(1000);
+        ASSERT_TRUE(servers.Commands().empty());
+    }
+
     std::size_t Loads() const { return node.CallsStartingWith("Load").size(); }
     std::size_t Unloads() const { return node.CallsStartingWith("Unload").size(); }
     std::vector<std::string> Printed() const
@@ -100,13 +113,7 @@ TEST_F(NodeSearchTest, ANodeThatComesLaterIsFoundAtTheNextLook)
 
 TEST_F(NodeSearchTest, ANodeThatGoesAwayIsLetGoAndFoundAgainKeepingWhatWasTaken)
 {
-    // No server at first: the alarm taken waits in the journal.
-    servers.createResult = REGDB_E_CLASSNOTREG;
-    Open();
-    host.Advance(100);
-    node.AddItem({Alarm("T1")});
-    host.Advance(1000);
-    ASSERT_TRUE(servers.Commands().empty());
+    TakeWithoutServer({"T1"});
 
     // The node's runtime stops: every read fails as on a node that is gone.
     node.emptyStatus = kNodeGone;
@@ -223,12 +230,7 @@ TEST_F(NodeSearchTest, TheWindowsEndDuringACommandFreesTheServerOnlyAfterIt)
 
 TEST_F(NodeSearchTest, AStartAfterAnUncleanEndSaysSoOnce)
 {
-    servers.createResult = REGDB_E_CLASSNOTREG;
-    Open();
-    host.Advance(100);
-    node.AddItem({Alarm("T1")});
-    node.AddItem({Alarm("T2")});
-    host.Advance(1000);
+    TakeWithoutServer({"T1", "T2"});
     // The process ends without its window's end: a crash, a kill.
     dlg.reset();
     host.KillTimer(CQuorvelDlg::kPollTimer);

@@ -211,8 +211,11 @@ TEST_F(NodeSearchTest, TheWindowsEndDuringACommandFreesTheServerOnlyAfterIt)
     Open();
     host.Advance(100);
     std::vector<std::string> logDuringTheCall;
+    bool ended = false;
     servers.last->onCommand = [&](const std::string &) {
-        servers.last->onCommand = nullptr;
+        if (ended)
+            return;
+        ended = true;
         dlg->OnDestroy();
         logDuringTheCall = servers.log;
     };

@@ -147,6 +147,7 @@ private:
     // that is gone; then its libraries are let go and the search starts.
     bool NodeGone() const;
     void LoseNode();
+    std::string SearchIntervalLine() const;
     void ReportTimerNotStarted(int id);
     // A timer that could not be started is tried again.
     void RetryWantedTimer();
@@ -197,8 +198,10 @@ private:
     int m_nNodeSearchSeconds;
     // Start-timer ticks until the next look for the node.
     int m_nTicksUntilSearch = 0;
-    // The node's absence is reported once until it works again.
+    // The node's absence is reported once until it works again, and that it
+    // was not found once as well (after a loss, the libraries may be gone).
     bool m_bNodeMissingReported = false;
+    bool m_bNotFoundReported = false;
     // Poll ticks in a row whose read failed as it fails on a node that is gone.
     int m_nNodeGoneTicks = 0;
     int m_nNodeGoneStatus = 0;

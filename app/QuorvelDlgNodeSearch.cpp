@@ -55,20 +55,30 @@ void CQuorvelDlg::SearchForNode()
     }
     m_nTicksUntilSearch = std::max(m_nNodeSearchSeconds, 1) - 1;
     StartTimer(kStartTimer, kSecond);
-    if (m_bNodeMissingReported)
+    if (m_bNotFoundReported)
         return;
-    m_bNodeMissingReported = true;
+    m_bNotFoundReported = true;
     // Written whatever the diagnostics switch says, once until the node is
-    // found: which library is missing or cannot be loaded, and why.
+    // found: which library is missing or cannot be loaded, and why. After a
+    // loss the trace has said already that the node is looked for.
     const std::string failure = m_node.GetFixLoadFailure();
-    const std::string again = "FIX: looking for the node again every "
-        + std::to_string(std::max(m_nNodeSearchSeconds, 1)) + " s\n";
-    if (failure.empty())
-        WriteDiagnosticLines({again});
+    const std::string failureLine = "FIX: " + failure + "\n";
+    if (failure.empty()) {
+        if (!m_bNodeMissingReported)
+            WriteDiagnosticLines({SearchIntervalLine()});
+    } else if (m_bNodeMissingReported)
+        WriteDiagnosticLines({failureLine});
     else
-        WriteDiagnosticLines({"FIX: " + failure + "\n", again});
+        WriteDiagnosticLines({failureLine, SearchIntervalLine()});
+    m_bNodeMissingReported = true;
     SetStatusText(FormatResourceString(IDS_FIX_NOT_FOUND));
     ReportProgramEvent(ProgramEvent::NodeNotFound, failure);
+}
+
+std::string CQuorvelDlg::SearchIntervalLine() const
+{
+    return "FIX: looking for the node again every "
+        + std::to_string(std::max(m_nNodeSearchSeconds, 1)) + " s\n";
 }
 
 void CQuorvelDlg::NoteQueueReadStatus(int status)
@@ -85,6 +95,7 @@ void CQuorvelDlg::NoteQueueReadStatus(int status)
         return;
     // The node answers again: the search is over.
     m_bNodeMissingReported = false;
+    m_bNotFoundReported = false;
     const std::string version = m_node.GetFixVersionText();
     WriteDiagnosticLines({"FIX: the node answers: " + version + "\n"});
     if (status == 0 || status == 6510)
@@ -109,8 +120,8 @@ void CQuorvelDlg::LoseNode()
     m_bNodeMissingReported = true;
     // The status line keeps the text of the failing read.
     WriteDiagnosticLines({"FIX: the node is gone (RESULT " + std::to_string(m_nNodeGoneStatus)
-                          + "); its libraries are let go, looking for it again every "
-                          + std::to_string(std::max(m_nNodeSearchSeconds, 1)) + " s\n"});
+                              + "); its libraries are let go\n",
+                          SearchIntervalLine()});
     ReportProgramEvent(ProgramEvent::NodeLost,
                        "RESULT " + std::to_string(m_nNodeGoneStatus)
                            + ": the libraries are let go and the node is looked for again");

@@ -143,6 +143,27 @@ TEST_F(NodeSearchTest, ANodeThatGoesAwayIsLetGoAndFoundAgainKeepingWhatWasTaken)
     EXPECT_THAT(Printed(), Contains("FIX: the node answers: iFIX 5.8\n"));
 }
 
+TEST_F(NodeSearchTest, ANodeGoneWithItsLibrariesIsNotFoundAndSaysSoOnce)
+{
+    Open();
+    host.Advance(100);
+    node.emptyStatus = kNodeGone;
+    host.Advance(3000);
+    ASSERT_EQ(Unloads(), 1u);
+    // Uninstalled meanwhile: the libraries are gone too.
+    node.detects = false;
+    node.loadFailure = "TASKREG.DLL not found: no such file";
+    trace.events.clear();
+    host.Advance(60000);
+
+    EXPECT_EQ(host.GetControlText(IDC_STATUS), "iFIX nicht gefunden.");
+    EXPECT_EQ(
+        std::count(host.statusHistory.begin(), host.statusHistory.end(), "iFIX nicht gefunden."),
+        1);
+    EXPECT_THAT(Printed(), ElementsAre("FIX: TASKREG.DLL not found: no such file\n"));
+    EXPECT_THAT(log.Texts(), Contains("SCADA node not found: TASKREG.DLL not found: no such file"));
+}
+
 TEST_F(NodeSearchTest, OtherFailingReadsLeaveTheNodeLoaded)
 {
     Open();

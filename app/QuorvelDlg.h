@@ -37,6 +37,9 @@ struct CQuorvelStart
     int startDelay = 0;
     // The diagnostics flag's first value.
     bool debug = false;
+    // The user's state folder, which holds the journal's folder; empty: the
+    // one the system's convention names.
+    std::string stateDirectory = {};
 };
 
 class CQuorvelDlg : public CAlarmForwarder, public IDialogLogic, public IEventSinkHost
@@ -129,6 +132,8 @@ private:
     // The journal of taken records and open calls (QuorvelDlgJournal.cpp).
     // Read at set-up: restores the open calls and reports a damaged file.
     void OpenJournal();
+    void ReportJournalNotOurs(const std::string &text);
+    void ReportJournalRead(const std::string &path, const JournalLoadReport &report);
     CAlarmJournal &Journal();
     // Whether the records waiting and those already read this tick reach the
     // bound; says so once when they do.
@@ -147,6 +152,7 @@ private:
     IDialogHost *m_pHost;
     IPagingServerFactory &m_serverFactory;
     std::string m_strProgramPath;
+    std::string m_strStateDirectory;
     bool m_bFillingControls = false;
     bool m_bSetUp = false;
     // A close request has ended the dialog.

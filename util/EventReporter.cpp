@@ -24,6 +24,7 @@ platform::SystemLogLevel CEventReporter::Level(ProgramEvent event)
     case ProgramEvent::OpenCallDropped:
     case ProgramEvent::EventIgnored:
     case ProgramEvent::JournalSetAside:
+    case ProgramEvent::JournalNotOurs:
         break;
     }
     return platform::SystemLogLevel::Warning;
@@ -65,6 +66,9 @@ std::string CEventReporter::Text(ProgramEvent event, const std::string &detail)
         break;
     case ProgramEvent::JournalSetAside:
         text = "Alarm journal damaged and set aside";
+        break;
+    case ProgramEvent::JournalNotOurs:
+        text = "Alarm journal file not used: it is not the user's own";
         break;
     }
     if (!detail.empty())

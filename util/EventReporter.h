@@ -26,6 +26,7 @@ enum class ProgramEvent : unsigned
     OpenCallDropped = 9,
     EventIgnored = 10,
     JournalSetAside = 11,
+    JournalNotOurs = 12,
 };
 
 class CEventReporter

@@ -1,5 +1,8 @@
 #include "tests/app/DialogFixture.h"
 
+#include "journal/JournalPlace.h"
+#include "platform/PrivateFolder.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,11 +36,19 @@ std::map<std::string, std::string> DialogTest::ProfileEntries() const
 
 CQuorvelDlg &DialogTest::Open(int startDelay, bool debug)
 {
-    dlg = std::make_unique<CQuorvelDlg>(
-        CQuorvelServices{node, trace, servers, events},
-        CQuorvelStart{.programPath = ProgramPath(), .startDelay = startDelay, .debug = debug});
+    dlg = std::make_unique<CQuorvelDlg>(CQuorvelServices{node, trace, servers, events},
+                                        CQuorvelStart{.programPath = ProgramPath(),
+                                                      .startDelay = startDelay,
+                                                      .debug = debug,
+                                                      .stateDirectory = StateDirectory()});
     EXPECT_TRUE(host.Open(*dlg));
     return *dlg;
+}
+
+std::string DialogTest::JournalPath() const
+{
+    return journal::JournalDirectory(StateDirectory()) + "/"
+        + journal::JournalFileName(platform::CurrentUserId(), ProfilePath(), 1);
 }
 
 CFixMessage DialogTest::Alarm(const std::string &tag)

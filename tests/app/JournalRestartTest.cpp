@@ -46,11 +46,6 @@ protected:
         }
         return tags;
     }
-
-    std::string JournalPath() const
-    {
-        return CAlarmJournal::PathForProfile(ProfilePath(), platform::CurrentUserName());
-    }
 };
 
 TEST_F(JournalRestartTest, RecordsNotHandedOverAreReplayedFirstAfterARestart)
@@ -142,7 +137,7 @@ TEST_F(JournalRestartTest, PastTheBoundNothingMoreIsTakenUntilTheBacklogShrinks)
 {
     {
         // A long outage's worth of records left by an earlier run.
-        std::filesystem::create_directory(dir.File(".quorvel.cfg.journals"));
+        std::filesystem::create_directories(std::filesystem::path(JournalPath()).parent_path());
         CAlarmJournal journal(JournalPath());
         journal.Load();
         std::vector<CFixMessage> records(CQuorvelDlg::kBacklogBound, Alarm("T1"));
@@ -175,7 +170,7 @@ TEST_F(JournalRestartTest, PastTheBoundNothingMoreIsTakenUntilTheBacklogShrinks)
 
 TEST_F(JournalRestartTest, DamagedJournalIsSetAsideAndForwardingGoesOn)
 {
-    std::filesystem::create_directory(dir.File(".quorvel.cfg.journals"));
+    std::filesystem::create_directories(std::filesystem::path(JournalPath()).parent_path());
     std::ofstream(JournalPath(), std::ios::binary) << "QVJOURNL\x01garbage";
     Open();
     host.Advance(100);
@@ -185,6 +180,43 @@ TEST_F(JournalRestartTest, DamagedJournalIsSetAsideAndForwardingGoesOn)
     EXPECT_THAT(SentTags(), ElementsAre("T1"));
     EXPECT_TRUE(std::filesystem::exists(JournalPath() + ".damaged"));
     EXPECT_THAT(trace.Printed(), Contains(HasSubstr("set aside as " + JournalPath() + ".damaged")));
+}
+
+TEST_F(JournalRestartTest, AForgedRecordIsNotHandedOnAndTheStartSaysSo)
+{
+    {
+        std::filesystem::create_directories(std::filesystem::path(JournalPath()).parent_path());
+        CAlarmJournal journal(JournalPath());
+        journal.Load();
+        CFixMessage forged = Alarm("T1");
+        forged.m_strNode = "X\",)][exit()][send2(\"Team1";
+        ASSERT_TRUE(journal.AddTaken({forged, Alarm("T2")}));
+    }
+    Open();
+    host.Advance(1100);
+
+    EXPECT_THAT(SentTags(), ElementsAre("T2"));
+    for (const std::string &command : servers.Commands())
+        EXPECT_THAT(command, Not(HasSubstr("exit"))) << command;
+    EXPECT_THAT(trace.Printed(),
+                Contains(HasSubstr("1 records read back from " + JournalPath()
+                                   + " are no records of the node (the first: the node name "
+                                     "holds '\"'); they are not handed on")));
+}
+
+TEST_F(JournalRestartTest, TheJournalLivesInTheUsersOwnStateFolder)
+{
+    servers.createResult = REGDB_E_CLASSNOTREG;
+    Open();
+    host.Advance(100);
+    node.AddItem({Alarm("T1")});
+    host.Advance(1000);
+    EXPECT_TRUE(std::filesystem::is_regular_file(JournalPath()));
+    EXPECT_EQ(
+        std::filesystem::status(std::filesystem::path(JournalPath()).parent_path()).permissions(),
+        std::filesystem::perms::owner_all);
+    // Nothing beside the profile.
+    EXPECT_FALSE(std::filesystem::exists(dir.File(".quorvel.cfg.journals")));
 }
 
 } // namespace

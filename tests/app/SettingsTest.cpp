@@ -390,9 +390,9 @@ TEST_F(SettingsTest, ProfileOfADotDirectoryStaysBesideTheProgram)
 #endif
     const std::string dotted = dir.Path() + separator + "q.d";
     std::filesystem::create_directory(dotted);
-    dlg =
-        std::make_unique<CQuorvelDlg>(CQuorvelServices{node, trace, servers},
-                                      CQuorvelStart{.programPath = dotted + separator + "quorvel"});
+    dlg = std::make_unique<CQuorvelDlg>(CQuorvelServices{node, trace, servers},
+                                        CQuorvelStart{.programPath = dotted + separator + "quorvel",
+                                                      .stateDirectory = StateDirectory()});
     host.Open(*dlg);
 
     EXPECT_EQ(dlg->m_strProfilePath, dotted + separator + "quorvel.cfg");

@@ -70,7 +70,9 @@ protected:
     {
         m_dlg = std::make_unique<CQuorvelDlg>(
             CQuorvelServices{m_node, m_trace, m_servers},
-            CQuorvelStart{.programPath = ProgramPath(), .debug = debug});
+            CQuorvelStart{.programPath = ProgramPath(),
+                          .debug = debug,
+                          .stateDirectory = m_directory.path().toStdString()});
         m_host = std::make_unique<CQtDialogHost>(*m_dlg);
         m_host->InitDialog();
         m_host->ShowWindow(ShowCommand::Show);

@@ -1,0 +1,77 @@
+#include "platform/PrivateFolder.h"
+
+#include "OwnAccount.h"
+
+#include <windows.h>
+
+#include <sddl.h>
+
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+std::string EnvironmentText(const char *name)
+{
+    char value[MAX_PATH * 2] = {};
+    const DWORD size = GetEnvironmentVariableA(name, value, sizeof value);
+    return size > 0 && size < sizeof value ? std::string(value, size) : std::string();
+}
+
+std::string DescribeAttributes(DWORD attributes)
+{
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return "missing";
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return "a link (reparse point)";
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return "not a folder";
+    return {};
+}
+
+} // namespace
+
+std::string UserStateDirectory()
+{
+    std::string local = EnvironmentText("LOCALAPPDATA");
+    if (local.empty()) {
+        const std::string profile = EnvironmentText("USERPROFILE");
+        if (!profile.empty())
+            local = profile + "\\AppData\\Local";
+    }
+    return local;
+}
+
+std::string CurrentUserId()
+{
+    const std::string sid = win32::OwnAccountSidText();
+    return sid.empty() ? std::string("S-unknown") : sid;
+}
+
+std::string WhyDirectoryNotOurs(const std::string &path)
+{
+    std::string why = DescribeAttributes(GetFileAttributesA(path.c_str()));
+    if (why.empty() && !win32::IsOwnedByOwnAccount(path, true))
+        why = "owned by another account";
+    return why;
+}
+
+std::string EnsurePrivateDirectory(const std::string &path)
+{
+    // The user and the system alone, and nothing inherited from above.
+    const std::string sddl = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;" + CurrentUserId() + ")";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+        return "its access list cannot be made";
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    const bool made = CreateDirectoryA(path.c_str(), &attributes) != FALSE
+        || GetLastError() == ERROR_ALREADY_EXISTS;
+    LocalFree(descriptor);
+    if (!made)
+        return "it cannot be made";
+    return WhyDirectoryNotOurs(path);
+}
+
+} // namespace platform

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CEventReporter;
 class INodeAccess;
@@ -103,6 +104,10 @@ public:
     // A settings change could not be written to the profile: the trace and
     // the status line say so.
     void ReportSettingsNotStored();
+    void ReportLateSettingsFailure();
+    // The value of the settings table's row as this window last read or
+    // wrote it.
+    void NoteSettingStored(std::size_t row, std::string value);
 
     int m_nTimer = 0;  // the running timer: 0 none, kStartTimer or kPollTimer
     std::string m_strProfilePath;
@@ -153,6 +158,8 @@ private:
     IPagingServerFactory &m_serverFactory;
     std::string m_strProgramPath;
     std::string m_strStateDirectory;
+    // Per row of the settings table, the value last read or written.
+    std::vector<std::string> m_storedSettings;
     bool m_bFillingControls = false;
     bool m_bSetUp = false;
     // A close request has ended the dialog.

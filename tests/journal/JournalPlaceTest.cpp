@@ -12,9 +12,11 @@
 
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using ::testing::ElementsAre;
@@ -247,6 +249,48 @@ TEST_F(JournalPlaceTest, ALinkInTheOldFolderIsNotTakenOver)
     EXPECT_THAT(opened.notOurs, ElementsAre(legacy + " is a symbolic link"));
     EXPECT_THAT(PendingTags(*opened.journal), IsEmpty());
     EXPECT_TRUE(std::filesystem::is_symlink(legacy));
+}
+
+// Two copies as processes, each killed while it runs: the lock goes with
+// the process, and the next start takes over what the killed copy left,
+// never what the running one holds.
+TEST_F(JournalPlaceTest, TwoRunningCopiesEitherKilledLoseNothingAndPageNothingTwice)
+{
+    auto run = [this](const std::string &tag, int ready) {
+        const pid_t child = ::fork();
+        if (child != 0)
+            return child;
+        journal::OpenedJournal opened = Start();
+        const bool fine = PendingTags(*opened.journal).empty()
+            && opened.journal->AddTaken({Record(tag)}) && ::write(ready, "r", 1) == 1;
+        if (!fine)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    };
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    char ready = 0;
+    const pid_t first = run("FIRST", pipeEnds[1]);
+    ASSERT_EQ(::read(pipeEnds[0], &ready, 1), 1);
+    const pid_t second = run("SECOND", pipeEnds[1]);
+    ASSERT_EQ(::read(pipeEnds[0], &ready, 1), 1);
+
+    // The first is killed; a start takes over its record, not the second's.
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    {
+        journal::OpenedJournal next = Start();
+        EXPECT_EQ(next.journal->Path(), CopyPath(1));
+        EXPECT_THAT(PendingTags(*next.journal), ElementsAre("FIRST"));
+    }
+    // Now the second: the next start has both, each once.
+    ::kill(second, SIGKILL);
+    ::waitpid(second, nullptr, 0);
+    journal::OpenedJournal last = Start();
+    EXPECT_THAT(PendingTags(*last.journal), ElementsAre("FIRST", "SECOND"));
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
 }
 
 } // namespace

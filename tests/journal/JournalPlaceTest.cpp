@@ -37,23 +37,7 @@ mode_t ModeOf(const std::string &path)
     return info.st_mode & 07777;
 }
 
-class JournalPlaceTest : public ::testing::Test
-{
-protected:
-    std::string Directory() const { return journal::JournalDirectory(dir.File("state")); }
-    std::string Profile() const { return dir.File("quorvel.cfg"); }
-    std::string CopyPath(unsigned copy) const
-    {
-        return Directory() + "/"
-            + journal::JournalFileName(platform::CurrentUserId(), Profile(), copy);
-    }
-    journal::OpenedJournal Start(const std::string &legacy = {}) const
-    {
-        return journal::OpenUserJournal(Directory(), platform::CurrentUserId(), Profile(), legacy);
-    }
-
-    TempDirectory dir{"quorvel-place"};
-};
+using JournalPlaceTest = JournalFolderTest;
 
 TEST_F(JournalPlaceTest, NamedByTheUsersIdAndTheProfileInTheStateFolder)
 {

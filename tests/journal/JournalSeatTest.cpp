@@ -15,23 +15,7 @@ using namespace journal_files;
 
 namespace {
 
-class JournalSeatTest : public ::testing::Test
-{
-protected:
-    std::string Directory() const { return journal::JournalDirectory(dir.File("state")); }
-    std::string Profile() const { return dir.File("quorvel.cfg"); }
-    std::string CopyPath(unsigned copy) const
-    {
-        return Directory() + "/"
-            + journal::JournalFileName(platform::CurrentUserId(), Profile(), copy);
-    }
-    journal::OpenedJournal Start() const
-    {
-        return journal::OpenUserJournal(Directory(), platform::CurrentUserId(), Profile(), {});
-    }
-
-    TempDirectory dir{"quorvel-seat"};
-};
+using JournalSeatTest = JournalFolderTest;
 
 TEST_F(JournalSeatTest, TheUsersOwnFolderAndNameHoldTheJournal)
 {

@@ -3,6 +3,11 @@
 // records an earlier run (or someone forging one) would leave.
 #include "journal/AlarmJournal.h"
 #include "journal/JournalFormat.h"
+#include "journal/JournalOpening.h"
+#include "platform/PrivateFolder.h"
+#include "tests/support/TempDirectory.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
@@ -58,5 +63,25 @@ inline std::vector<std::string> PendingTags(const CAlarmJournal &journal)
         tags.push_back(pending.record.m_strTag);
     return tags;
 }
+
+// A state folder and a profile of a test's own, and the start of a copy
+// that opens its journal there.
+class JournalFolderTest : public ::testing::Test
+{
+protected:
+    std::string Directory() const { return journal::JournalDirectory(dir.File("state")); }
+    std::string Profile() const { return dir.File("quorvel.cfg"); }
+    std::string CopyPath(unsigned copy) const
+    {
+        return Directory() + "/"
+            + journal::JournalFileName(platform::CurrentUserId(), Profile(), copy);
+    }
+    journal::OpenedJournal Start(const std::string &legacy = {}) const
+    {
+        return journal::OpenUserJournal(Directory(), platform::CurrentUserId(), Profile(), legacy);
+    }
+
+    TempDirectory dir{"quorvel-journal-folder"};
+};
 
 } // namespace journal_files

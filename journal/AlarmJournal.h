@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/DurableFile.h"
-#include "platform/FileLock.h"
+#include "platform/PrivateFolder.h"
 
 struct JournalRecord
 {
@@ -73,7 +73,7 @@ public:
 
     // Keeps the lock that tells other copies this journal is in use, for as
     // long as the journal lives.
-    void HoldLock(std::unique_ptr<platform::FileLock> lock) { m_pLock = std::move(lock); }
+    void HoldLock(std::unique_ptr<platform::PrivateLock> lock) { m_pLock = std::move(lock); }
 
     // Records in the order taken, oldest first.
     const std::deque<JournalRecord> &Pending() const { return m_pending; }
@@ -110,5 +110,5 @@ private:
     std::size_t m_nEntriesInFile = 0;
     std::size_t m_nRewrites = 0;
     std::string m_strProblem;
-    std::unique_ptr<platform::FileLock> m_pLock;
+    std::unique_ptr<platform::PrivateLock> m_pLock;
 };

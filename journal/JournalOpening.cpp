@@ -29,7 +29,7 @@ OpenedJournal OpenUserJournal(const std::string &directory, const std::string &u
         takeOver(orphan.path, false);
     if (!legacyPath.empty()) {
         // Two copies starting at once take it over once.
-        const platform::FileLock legacyLock(directory + "/legacy-" + userId);
+        const platform::PrivateLock legacyLock(directory + "/" + userId + ".legacy.lock");
         if (legacyLock.IsHeld() && platform::DurablePathExists(legacyPath))
             takeOver(legacyPath, true);
     }

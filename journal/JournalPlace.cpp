@@ -3,7 +3,6 @@
 #include "platform/DurableFile.h"
 #include "platform/PrivateFolder.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
@@ -59,6 +58,11 @@ std::string JournalFileName(const std::string &userId, const std::string &profil
     return name + ".journal";
 }
 
+std::string JournalLockPath(const std::string &journalPath)
+{
+    return journalPath + ".lock";
+}
+
 std::string LegacyJournalPath(const std::string &profilePath, const std::string &userName)
 {
     // Either separator: the same profile path may come from either system.
@@ -84,7 +88,7 @@ JournalSeat TakeJournalSeat(const std::string &directory, const std::string &use
         if (!seat.own.path.empty() && !exists)
             continue;
         // Never waited for: a lock that is held belongs to a copy that runs.
-        auto lock = std::make_unique<platform::FileLock>(path, std::chrono::milliseconds(0));
+        auto lock = std::make_unique<platform::PrivateLock>(JournalLockPath(path));
         if (!lock->IsHeld())
             continue;
         const std::string why = platform::WhyFileNotOurs(path);

@@ -13,7 +13,7 @@
 // Earlier versions kept the journal in ".NAME.journals/USER.journal" beside
 // the profile, a folder every user of the profile could write; a journal
 // left there is taken over once, when it passes the same checks as ours.
-#include "platform/FileLock.h"
+#include "platform/PrivateFolder.h"
 
 #include <memory>
 #include <string>
@@ -33,13 +33,16 @@ std::string JournalDirectory(const std::string &stateDirectory);
 std::string JournalFileName(const std::string &userId, const std::string &profilePath,
                             unsigned copy);
 
+// The lock file a copy holds for its journal: "<journal>.lock".
+std::string JournalLockPath(const std::string &journalPath);
+
 // The journal an earlier version kept for the user beside the profile.
 std::string LegacyJournalPath(const std::string &profilePath, const std::string &userName);
 
 struct HeldJournal
 {
     std::string path;
-    std::unique_ptr<platform::FileLock> lock;
+    std::unique_ptr<platform::PrivateLock> lock;
 };
 
 // What a start found in the journal folder.

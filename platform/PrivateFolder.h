@@ -4,9 +4,30 @@
 // and the user's id to name files by. Names built from the user's name
 // would collide (letters a file name cannot hold all become one), and a
 // folder that others may write lets them put a name there first.
+#include <cstdint>
 #include <string>
 
 namespace platform {
+
+// A lock on a file of the user's own in a folder of his own, held while the
+// object lives and never waited for: one running copy holds it, and a lock
+// that is free belongs to a copy that is gone (the system lets go of the
+// locks of a process that ends, however it ends). The file is made when it
+// is missing; a file that is not the user's own is not locked.
+class PrivateLock
+{
+public:
+    explicit PrivateLock(const std::string &path);
+    ~PrivateLock();
+    PrivateLock(const PrivateLock &) = delete;
+    PrivateLock &operator=(const PrivateLock &) = delete;
+
+    bool IsHeld() const { return m_nHandle != kNone; }
+
+private:
+    static constexpr std::intptr_t kNone = -1;
+    std::intptr_t m_nHandle = kNone;
+};
 
 // $XDG_STATE_HOME when it is an absolute path, else $HOME/.local/state (the
 // home from the user database when HOME is unset); %LOCALAPPDATA% on

@@ -68,7 +68,7 @@ std::string CEventReporter::Text(ProgramEvent event, const std::string &detail)
         text = "Alarm journal damaged and set aside";
         break;
     case ProgramEvent::JournalNotOurs:
-        text = "Alarm journal file not used: it is not the user's own";
+        text = "Alarm journal not used";
         break;
     }
     if (!detail.empty())

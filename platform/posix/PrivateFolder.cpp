@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -56,6 +57,30 @@ bool MakeParents(const std::string &path)
 }
 
 } // namespace
+
+PrivateLock::PrivateLock(const std::string &path)
+{
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+        || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    m_nHandle = fd;
+}
+
+PrivateLock::~PrivateLock()
+{
+    // Closing the descriptor lets go of the lock.
+    if (IsHeld())
+        ::close(static_cast<int>(m_nHandle));
+}
 
 std::string UserStateDirectory()
 {

@@ -30,7 +30,42 @@ std::string DescribeAttributes(DWORD attributes)
     return {};
 }
 
+// Parents made here keep the access list they inherit.
+void MakeParents(const std::string &path)
+{
+    for (std::size_t at = path.find_first_of("\\/", 3); at != std::string::npos;
+         at = path.find_first_of("\\/", at + 1))
+        CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+}
+
 } // namespace
+
+PrivateLock::PrivateLock(const std::string &path)
+{
+    const HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ | READ_CONTROL,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    BY_HANDLE_FILE_INFORMATION info{};
+    OVERLAPPED whole{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)
+        || (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0
+        || !LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                       &whole)) {
+        CloseHandle(file);
+        return;
+    }
+    m_nHandle = reinterpret_cast<std::intptr_t>(file);
+}
+
+PrivateLock::~PrivateLock()
+{
+    // Closing the handle lets go of the lock.
+    if (IsHeld())
+        CloseHandle(reinterpret_cast<HANDLE>(m_nHandle));
+}
 
 std::string UserStateDirectory()
 {
@@ -65,6 +100,7 @@ std::string EnsurePrivateDirectory(const std::string &path)
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
                                                               &descriptor, nullptr))
         return "its access list cannot be made";
+    MakeParents(path);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     const bool made = CreateDirectoryA(path.c_str(), &attributes) != FALSE
         || GetLastError() == ERROR_ALREADY_EXISTS;

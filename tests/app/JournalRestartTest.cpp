@@ -2,6 +2,7 @@
 // the next run hands over first; the open calls come back, so both
 // acknowledgement directions go on; a long outage stops the taking of
 // records at a bound instead of filling the disk.
+#include "platform/PrivateFolder.h"
 #include "platform/UserName.h"
 #include "server/ServerStatusText.h"
 #include "tests/app/DialogFixture.h"
@@ -212,9 +213,11 @@ TEST_F(JournalRestartTest, TheJournalLivesInTheUsersOwnStateFolder)
     node.AddItem({Alarm("T1")});
     host.Advance(1000);
     EXPECT_TRUE(std::filesystem::is_regular_file(JournalPath()));
-    EXPECT_EQ(
-        std::filesystem::status(std::filesystem::path(JournalPath()).parent_path()).permissions(),
-        std::filesystem::perms::owner_all);
+    const std::string folder = std::filesystem::path(JournalPath()).parent_path().string();
+    EXPECT_EQ(platform::WhyDirectoryNotOurs(folder), "");
+#ifndef _WIN32
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+#endif
     // Nothing beside the profile.
     EXPECT_FALSE(std::filesystem::exists(dir.File(".quorvel.cfg.journals")));
 }

@@ -33,7 +33,10 @@ TEST_F(JournalSeatTest, TheUsersOwnFolderAndNameHoldTheJournal)
         ASSERT_TRUE(opened.journal->AddTaken({Record("T1")}));
         EXPECT_EQ(platform::WhyDirectoryNotOurs(Directory()), "");
     }
-    EXPECT_EQ(PendingTags(*Start().journal), std::vector<std::string>{"T1"});
+    const journal::OpenedJournal again = Start();
+    EXPECT_EQ(again.journal->Path(), CopyPath(1));
+    EXPECT_TRUE(again.notOurs.empty()) << again.notOurs[0];
+    EXPECT_EQ(PendingTags(*again.journal), std::vector<std::string>{"T1"});
 }
 
 TEST_F(JournalSeatTest, ASecondCopyWritesAJournalOfItsOwn)

@@ -77,8 +77,7 @@ TEST_F(EventReporterTest, EveryEventHasItsLevelNumberAndText)
          "Event of the paging server ignored"},
         {ProgramEvent::JournalSetAside, SystemLogLevel::Warning, 11,
          "Alarm journal damaged and set aside"},
-        {ProgramEvent::JournalNotOurs, SystemLogLevel::Warning, 12,
-         "Alarm journal file not used: it is not the user's own"},
+        {ProgramEvent::JournalNotOurs, SystemLogLevel::Warning, 12, "Alarm journal not used"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

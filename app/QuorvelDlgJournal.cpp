@@ -219,7 +219,10 @@ void CQuorvelDlg::ReportJournalProblem()
         return;
     if (!problem.empty()) {
         WriteDiagnosticLines({"JOURNAL: " + problem + ": taken alarms are kept in memory only\n"});
-        SetStatusText("Journal nicht schreibbar: " + m_pJournal->Path());
+        // Without a file (its folder is not the user's own) the line that
+        // said why stays.
+        if (!m_pJournal->Path().empty())
+            SetStatusText("Journal nicht schreibbar: " + m_pJournal->Path());
     } else {
         WriteDiagnosticLines({"JOURNAL: " + m_pJournal->Path() + " is written again\n"});
     }

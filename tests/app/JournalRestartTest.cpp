@@ -222,4 +222,27 @@ TEST_F(JournalRestartTest, TheJournalLivesInTheUsersOwnStateFolder)
     EXPECT_FALSE(std::filesystem::exists(dir.File(".quorvel.cfg.journals")));
 }
 
+#ifndef _WIN32
+// The journal's folder is a link (to a folder another user may write): it is
+// not used; the status line and the trace say why, and alarms still go on,
+// kept in memory.
+TEST_F(JournalRestartTest, AFolderThatIsNotTheUsersOwnIsNotUsedAndSaysSo)
+{
+    const std::filesystem::path folder = std::filesystem::path(JournalPath()).parent_path();
+    std::filesystem::create_directories(dir.File("elsewhere"));
+    std::filesystem::create_directories(folder.parent_path());
+    std::filesystem::create_directory_symlink(dir.File("elsewhere"), folder);
+    Open();
+    host.Advance(100);
+    EXPECT_THAT(trace.Printed(),
+                Contains("JOURNAL: " + folder.string()
+                         + " cannot be the journal's folder: a symbolic link; taken alarms are "
+                           "kept in memory only\n"));
+    node.AddItem({Alarm("T1")});
+    host.Advance(1000);
+    EXPECT_THAT(SentTags(), ElementsAre("T1"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("elsewhere")));
+}
+#endif
+
 } // namespace

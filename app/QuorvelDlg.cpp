@@ -54,6 +54,7 @@ CQuorvelDlg::CQuorvelDlg(const CQuorvelServices &services, CQuorvelStart start)
     , m_strProgramPath(std::move(start.programPath))
     , m_nNodeSearchSeconds(start.nodeSearchSeconds)
     , m_pServiceManager(services.serviceManager)
+    , m_strStateDirectory(std::move(start.stateDirectory))
 {
     m_bDiagnose = start.debug;
     SetEventReporter(services.events);

@@ -45,6 +45,9 @@ struct CQuorvelStart
     bool debug = false;
     // Seconds between two looks for a node that is not (or no longer) there.
     int nodeSearchSeconds = kDefaultNodeSearchSeconds;
+    // The user's state folder, which holds the journal's folder; empty: the
+    // one the system's convention names.
+    std::string stateDirectory = {};
 
     static constexpr int kDefaultNodeSearchSeconds = 10;
 };
@@ -110,6 +113,10 @@ public:
     // A settings change could not be written to the profile: the trace and
     // the status line say so.
     void ReportSettingsNotStored();
+    void ReportLateSettingsFailure();
+    // The value of the settings table's row as this window last read or
+    // wrote it.
+    void NoteSettingStored(std::size_t row, std::string value);
 
     int m_nTimer = 0;  // the running timer: 0 none, kStartTimer or kPollTimer
     std::string m_strProfilePath;
@@ -165,6 +172,8 @@ private:
     // The journal of taken records and open calls (QuorvelDlgJournal.cpp).
     // Read at set-up: restores the open calls and reports a damaged file.
     void OpenJournal();
+    void ReportJournalNotOurs(const std::string &text);
+    void ReportJournalRead(const std::string &path, const JournalLoadReport &report);
     CAlarmJournal &Journal();
     // Whether the records waiting and those already read this tick reach the
     // bound; says so once when they do.
@@ -183,6 +192,9 @@ private:
     IDialogHost *m_pHost;
     IPagingServerFactory &m_serverFactory;
     std::string m_strProgramPath;
+    std::string m_strStateDirectory;
+    // Per row of the settings table, the value last read or written.
+    std::vector<std::string> m_storedSettings;
     bool m_bFillingControls = false;
     bool m_bSetUp = false;
     // A close request has ended the dialog.

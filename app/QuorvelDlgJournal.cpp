@@ -7,6 +7,8 @@
 #include "app/QuorvelDlg.h"
 
 #include "forwarding/NodeAccess.h"
+#include "journal/JournalOpening.h"
+#include "platform/PrivateFolder.h"
 #include "platform/UserName.h"
 #include "server/ServerStatusText.h"
 #include "util/PathHelpers.h"
@@ -32,6 +34,12 @@ std::string DescribeCondition(const JournalLoadReport &report)
     return "was read";
 }
 
+std::string TakenOverText(const JournalLoadReport &report)
+{
+    return std::to_string(report.nPending) + " waiting records and "
+        + std::to_string(report.nOpenCalls) + " open calls";
+}
+
 std::string WaitingText(std::size_t count)
 {
     return std::to_string(count) + (count == 1 ? " Alarm wartet" : " Alarme warten");
@@ -50,30 +58,67 @@ void CQuorvelDlg::OpenJournal()
 {
     const std::string profilePath =
         m_strProfilePath.empty() ? ProfilePathForProgram(m_strProgramPath) : m_strProfilePath;
-    m_pJournal = std::make_unique<CAlarmJournal>(
-        CAlarmJournal::PathForProfile(profilePath, platform::CurrentUserName()));
-    const JournalLoadReport report = m_pJournal->Load();
+    const std::string directory = journal::JournalDirectory(
+        m_strStateDirectory.empty() ? platform::UserStateDirectory() : m_strStateDirectory);
+    journal::OpenedJournal opened = journal::OpenUserJournal(
+        directory, platform::CurrentUserId(), profilePath,
+        journal::LegacyJournalPath(profilePath, platform::CurrentUserName()));
+    m_pJournal = std::move(opened.journal);
 
-    // Written whatever the diagnostics switch says: records may be missing.
-    if (!report.bMissing
-        && (report.bUnreadable || report.condition != journal::JournalCondition::Whole)) {
-        std::string line = "JOURNAL: " + m_pJournal->Path() + " " + DescribeCondition(report);
-        if (report.nBadBytes > 0)
-            line += " (" + std::to_string(report.nBadBytes) + " bytes unreadable from offset "
-                + std::to_string(report.nBadOffset) + ")";
-        line += report.strSetAsidePath.empty() ? "; it could not be set aside"
-                                               : "; set aside as " + report.strSetAsidePath;
-        line += "; " + std::to_string(report.nPending) + " waiting records and "
-            + std::to_string(report.nOpenCalls) + " open calls read from it\n";
-        WriteDiagnosticLines({line});
-        line.pop_back();
-        ReportProgramEvent(ProgramEvent::JournalSetAside, line.substr(sizeof("JOURNAL: ") - 1));
+    if (!opened.strFolderProblem.empty())
+        ReportJournalNotOurs(directory + " cannot be the journal's folder: "
+                             + opened.strFolderProblem + "; taken alarms are kept in memory only");
+    for (const std::string &notOurs : opened.notOurs)
+        ReportJournalNotOurs(notOurs + ": neither read nor written; this copy's journal is "
+                             + m_pJournal->Path());
+    ReportJournalRead(m_pJournal->Path(), opened.report);
+    for (const journal::TakenOverJournal &taken : opened.takenOver) {
+        ReportJournalRead(taken.path, taken.report);
+        std::string line = "JOURNAL: " + taken.path
+            + (taken.bEarlierVersion ? " left by an earlier version: "
+                                     : " of a copy that has ended: ")
+            + TakenOverText(taken.report) + " taken over";
+        if (!taken.report.strTakeOverProblem.empty())
+            line += "; " + taken.report.strTakeOverProblem;
+        WriteDiagnosticLines({line + "\n"});
     }
 
     m_OpenCallIds = m_pJournal->OpenCalls();
     m_nStartSignSteps = m_OpenCallIds.size();
     m_nReplayedAtStart = m_pJournal->Pending().size();
     ReportJournalProblem();
+}
+
+// Written whatever the diagnostics switch says, as every journal report.
+void CQuorvelDlg::ReportJournalNotOurs(const std::string &text)
+{
+    WriteDiagnosticLines({"JOURNAL: " + text + "\n"});
+    SetStatusText("Journal nicht verwendet: " + text);
+    ReportProgramEvent(ProgramEvent::JournalNotOurs, text);
+}
+
+void CQuorvelDlg::ReportJournalRead(const std::string &path, const JournalLoadReport &report)
+{
+    if (!report.bMissing
+        && (report.bUnreadable || report.condition != journal::JournalCondition::Whole)) {
+        std::string line = "JOURNAL: " + path + " " + DescribeCondition(report);
+        if (report.nBadBytes > 0)
+            line += " (" + std::to_string(report.nBadBytes) + " bytes unreadable from offset "
+                + std::to_string(report.nBadOffset) + ")";
+        line += report.strSetAsidePath.empty() ? "; it could not be set aside"
+                                               : "; set aside as " + report.strSetAsidePath;
+        line += "; " + TakenOverText(report) + " read from it\n";
+        WriteDiagnosticLines({line});
+        line.pop_back();
+        ReportProgramEvent(ProgramEvent::JournalSetAside, line.substr(sizeof("JOURNAL: ") - 1));
+    }
+    if (report.nRejected > 0) {
+        const std::string text = std::to_string(report.nRejected) + " records read back from "
+            + path + " are no records of the node (the first: " + report.strFirstRejected
+            + "); they are not handed on";
+        WriteDiagnosticLines({"JOURNAL: " + text + "\n"});
+        ReportProgramEvent(ProgramEvent::JournalNotOurs, text);
+    }
 }
 
 bool CQuorvelDlg::BacklogFull(int readThisTick)
@@ -175,7 +220,10 @@ void CQuorvelDlg::ReportJournalProblem()
         return;
     if (!problem.empty()) {
         WriteDiagnosticLines({"JOURNAL: " + problem + ": taken alarms are kept in memory only\n"});
-        SetStatusText("Journal nicht schreibbar: " + m_pJournal->Path());
+        // Without a file (its folder is not the user's own) the line that
+        // said why stays.
+        if (!m_pJournal->Path().empty())
+            SetStatusText("Journal nicht schreibbar: " + m_pJournal->Path());
     } else {
         WriteDiagnosticLines({"JOURNAL: " + m_pJournal->Path() + " is written again\n"});
     }

@@ -10,6 +10,7 @@
 #include "forwarding/WhiteSpace.h"
 #include "resources/ResourceIds.h"
 #include "settings/Profile.h"
+#include "settings/ProfileWriter.h"
 #include "util/PathHelpers.h"
 
 namespace {
@@ -125,6 +126,21 @@ bool StoreSetting(CProfile &profile, const CQuorvelDlg &dlg, const ProfileSettin
     return section.WriteString(setting.key, dlg.*setting.text);
 }
 
+// The value as the profile would hold it, to tell a changed setting.
+std::string ValueText(const CQuorvelDlg &dlg, const ProfileSetting &setting)
+{
+    if (setting.number != nullptr)
+        return std::to_string(dlg.*setting.number);
+    return dlg.*setting.text;
+}
+
+constexpr std::size_t kSettingCount = std::size(kProfileSettings);
+
+std::size_t RowOf(const ProfileSetting &setting)
+{
+    return static_cast<std::size_t>(&setting - kProfileSettings);
+}
+
 void ExchangeCheck(IDialogHost &host, int control, int &value, bool save)
 {
     if (save) {
@@ -187,12 +203,15 @@ void ExchangeSetting(IDialogHost &host, CQuorvelDlg &dlg, const ProfileSetting &
 // One text of the group is written alone, whichever way the row says.
 void StoreTextAlone(CQuorvelDlg &dlg, const ProfileSetting &setting)
 {
+    dlg.ReportLateSettingsFailure();
     dlg.UpdateData(true);
     if (setting.stored == Stored::AloneTrimmed)
         dlg.*setting.text = TrimWhiteSpace(dlg.*setting.text);
     CProfile profile(dlg.m_strProfilePath);
     if (!StoreSetting(profile, dlg, setting))
         dlg.ReportSettingsNotStored();
+    else
+        dlg.NoteSettingStored(RowOf(setting), ValueText(dlg, setting));
 }
 
 } // namespace
@@ -201,8 +220,17 @@ void CQuorvelDlg::LoadSettings()
 {
     m_strProfilePath = ProfilePathForProgram(m_strProgramPath);
     CProfile profile(m_strProfilePath);
-    for (const ProfileSetting &setting : kProfileSettings)
+    m_storedSettings.assign(kSettingCount, std::string());
+    for (const ProfileSetting &setting : kProfileSettings) {
         LoadSetting(profile, *this, setting);
+        m_storedSettings[RowOf(setting)] = ValueText(*this, setting);
+    }
+}
+
+void CQuorvelDlg::NoteSettingStored(std::size_t row, std::string value)
+{
+    if (row < m_storedSettings.size())
+        m_storedSettings[row] = std::move(value);
 }
 
 void CQuorvelDlg::UpdateData(bool saveAndValidate)
@@ -232,20 +260,33 @@ void CQuorvelDlg::ApplySignModeEnabling()
     m_pHost->EnableControl(IDC_SIGN_MODE_ACK, SignFixToNorv != 0);
 }
 
-// The whole group is written whichever control changed, in one write of the
-// profile.
+// A change of the group writes the settings of the group that differ from
+// what this window last read or wrote, in one write of the profile, merged
+// into the file as it is then: a setting another user changed meanwhile in
+// his window stays as he set it.
 void CQuorvelDlg::OnSettingChanged()
 {
+    ReportLateSettingsFailure();
     UpdateData(true);
     CProfile profile(m_strProfilePath);
     profile.BeginWrites();
     bool stored = true;
+    std::vector<std::pair<std::size_t, std::string>> changed;
     for (const ProfileSetting &setting : kProfileSettings) {
-        if (setting.stored == Stored::WithGroup)
-            stored = StoreSetting(profile, *this, setting) && stored;
+        if (setting.stored != Stored::WithGroup)
+            continue;
+        std::string value = ValueText(*this, setting);
+        if (RowOf(setting) < m_storedSettings.size() && m_storedSettings[RowOf(setting)] == value)
+            continue;
+        stored = StoreSetting(profile, *this, setting) && stored;
+        changed.emplace_back(RowOf(setting), std::move(value));
     }
-    if (!profile.EndWrites() || !stored)
+    if (!profile.EndWrites() || !stored) {
         ReportSettingsNotStored();
+    } else {
+        for (auto &[row, value] : changed)
+            NoteSettingStored(row, std::move(value));
+    }
     ApplyConditionTextEnabling();
     ApplySignModeEnabling();
 }
@@ -258,7 +299,14 @@ void CQuorvelDlg::OnChangeTxtHi() { StoreTextAlone(*this, SettingOf(&D::TxtHi));
 void CQuorvelDlg::OnChangeTxtHiHi() { StoreTextAlone(*this, SettingOf(&D::TxtHiHi)); }
 
 // Written whatever the diagnostics switch says: a change that is not in the
-// profile is gone at the next start.
+// profile is gone at the next start. A change that waited for another
+// writer's lock and then failed is reported at the next change.
+void CQuorvelDlg::ReportLateSettingsFailure()
+{
+    if (CProfileWriter::Instance().TakeLateFailure(m_strProfilePath))
+        ReportSettingsNotStored();
+}
+
 void CQuorvelDlg::ReportSettingsNotStored()
 {
     WriteDiagnosticLines({"PROFILE: settings not stored in " + m_strProfilePath + "\n"});

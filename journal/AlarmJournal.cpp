@@ -1,5 +1,7 @@
 #include "journal/AlarmJournal.h"
 
+#include "journal/ReplayCheck.h"
+
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -32,29 +34,24 @@ JournalEntry CallEntry(EntryKind kind, const std::string &callId)
 
 } // namespace
 
-std::string CAlarmJournal::PathForProfile(const std::string &profilePath,
-                                          const std::string &userName)
-{
-    // Either separator: the same profile path may come from either system.
-    const std::size_t separator = profilePath.find_last_of("/\\");
-    const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
-    const char separatorUsed = separator == std::string::npos ? '/' : profilePath[separator];
-    return profilePath.substr(0, nameStart) + "." + profilePath.substr(nameStart) + ".journals"
-        + separatorUsed + userName + ".journal";
-}
-
 CAlarmJournal::CAlarmJournal(std::string path) : m_strPath(std::move(path)) { }
 
 JournalLoadReport CAlarmJournal::Load()
 {
     JournalLoadReport report;
-    const std::size_t separator = m_strPath.find_last_of("/\\");
-    if (separator != std::string::npos && separator > 0)
-        // A directory that cannot be made shows in the read and the writes.
-        (void)platform::EnsureDirectory(m_strPath.substr(0, separator));
     std::string bytes;
-    const platform::DurableReadStatus status =
-        platform::ReadDurableFile(m_strPath, bytes, kMaxFileSize);
+    const platform::DurableReadStatus status = m_strPath.empty()
+        ? platform::DurableReadStatus::Missing
+        : platform::ReadDurableFile(m_strPath, bytes, kMaxFileSize);
+    if (status == platform::DurableReadStatus::NotOurs) {
+        // Someone else's file, or a link to one: never read, never written
+        // through, never moved.
+        report.strNotOurs = platform::WhyFileNotOurs(m_strPath);
+        if (report.strNotOurs.empty())
+            report.strNotOurs = "no file of the user's own";
+        m_strPath.clear();
+        return report;
+    }
     report.bMissing = status == platform::DurableReadStatus::Missing;
     report.bUnreadable = status == platform::DurableReadStatus::Failed;
 
@@ -79,8 +76,14 @@ JournalLoadReport CAlarmJournal::Load()
             break;
         }
     }
-    for (auto &[sequence, record] : taken)
-        m_pending.push_back({sequence, std::move(record)});
+    for (auto &[sequence, record] : taken) {
+        const std::string why = journal::WhyNotANodeRecord(record);
+        if (why.empty()) {
+            m_pending.push_back({sequence, std::move(record)});
+        } else if (report.nRejected++ == 0) {
+            report.strFirstRejected = why;
+        }
+    }
     report.nPending = m_pending.size();
     report.nOpenCalls = m_openCalls.size();
 
@@ -153,6 +156,10 @@ void CAlarmJournal::CompactIfDue()
 
 bool CAlarmJournal::AppendEntries(const std::string &bytes, bool flush, std::size_t entries)
 {
+    if (m_strPath.empty()) {
+        m_strProblem = "no journal file";
+        return false;
+    }
     if (!m_file.IsOpen() && !m_file.Open(m_strPath)) {
         m_strProblem = "cannot open " + m_strPath;
         return false;
@@ -177,6 +184,10 @@ bool CAlarmJournal::Rewrite()
         bytes += journal::EncodeEntry(CallEntry(EntryKind::CallOpened, callId));
     // Windows renames nothing over a file that is open.
     m_file.Close();
+    if (m_strPath.empty()) {
+        m_strProblem = "no journal file";
+        return false;
+    }
     if (!platform::ReplaceFileDurably(m_strPath, bytes)) {
         m_strProblem = "cannot write " + m_strPath;
         return false;

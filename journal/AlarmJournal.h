@@ -17,10 +17,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/DurableFile.h"
+#include "platform/PrivateFolder.h"
 
 struct JournalRecord
 {
@@ -34,31 +36,44 @@ struct JournalLoadReport
     journal::JournalCondition condition = journal::JournalCondition::Whole;
     bool bMissing = false; // no file: the first start
     bool bUnreadable = false; // there, but it could not be read
+    // There, but no file of the user's own (a link, a pipe, another's file):
+    // neither read nor written, nor set aside.
+    std::string strNotOurs;
     std::string strSetAsidePath; // where a damaged file went; empty when it stayed
     std::size_t nBadOffset = 0;
     std::size_t nBadBytes = 0;
     std::size_t nPending = 0; // records to hand on first
     std::size_t nOpenCalls = 0;
+    // Records read back that no node could have sent: not handed on.
+    std::size_t nRejected = 0;
+    std::string strFirstRejected; // what was wrong with the first of them
+    // A take-over that did not end with the other file removed: why.
+    std::string strTakeOverProblem;
 };
 
 class CAlarmJournal
 {
 public:
-    // The journal of the profile at profilePath for one user: "USER.journal"
-    // in the hidden directory ".NAME.journals" beside it. Users who share a
-    // profile run copies of their own, and each copy's records are its own;
-    // the directory lets them keep their journals where they may not create
-    // files beside the profile (the package makes it for the group).
-    static std::string PathForProfile(const std::string &profilePath, const std::string &userName);
     // A journal larger than this is not read as one (no program run writes
     // it: the backlog stays far below).
     static constexpr std::size_t kMaxFileSize = std::size_t{256} << 20;
 
+    // An empty path: the journal works in memory only.
     explicit CAlarmJournal(std::string path);
 
     // Reads the file, sets a damaged one aside (keeping what it could read)
     // and writes the journal anew. Call once, before anything else.
     JournalLoadReport Load();
+
+    // Adds the waiting records and open calls of another journal of the
+    // user's (a copy that is gone, or one an earlier version left) behind
+    // this one's, stores them, and removes the other file. Read as Load
+    // reads; a file that is not the user's own is left alone.
+    JournalLoadReport TakeOver(const std::string &otherPath);
+
+    // Keeps the lock that tells other copies this journal is in use, for as
+    // long as the journal lives.
+    void HoldLock(std::unique_ptr<platform::PrivateLock> lock) { m_pLock = std::move(lock); }
 
     // Records in the order taken, oldest first.
     const std::deque<JournalRecord> &Pending() const { return m_pending; }
@@ -95,4 +110,5 @@ private:
     std::size_t m_nEntriesInFile = 0;
     std::size_t m_nRewrites = 0;
     std::string m_strProblem;
+    std::unique_ptr<platform::PrivateLock> m_pLock;
 };

@@ -264,6 +264,15 @@ DecodedJournal DecodeJournal(std::string_view bytes)
     }
 
     bool cut = false;
+    // Each place a marker stands is tried as an entry, and trying one costs
+    // the checksum over the length it claims: a file of markers that claim
+    // long entries costs that length for every few bytes. Entries that are
+    // whole never overlap, so they cost the file's size at most; what is
+    // spent on entries that fail is bounded by a share of the same, beyond
+    // which the rest of the file counts as damaged (the file is set aside
+    // whole, nothing in it is lost).
+    const std::size_t failedWorkBound = 2 * bytes.size() + 4 * std::size_t{kMaxEntryBody};
+    std::size_t failedWork = 0;
     while (at < bytes.size()) {
         JournalEntry entry;
         std::size_t size = 0;
@@ -272,6 +281,11 @@ DecodedJournal DecodeJournal(std::string_view bytes)
             result.entries.push_back(std::move(entry));
             at += size;
             continue;
+        }
+        failedWork += read == EntryRead::Bad ? size : 0;
+        if (failedWork > failedWorkBound) {
+            NoteBad(result, at, bytes.size() - at);
+            break;
         }
         const std::size_t next = NextMarker(bytes, at + 1);
         if (read == EntryRead::Short && next == bytes.size())

@@ -19,7 +19,8 @@ public:
     DurableAppendFile(const DurableAppendFile &) = delete;
     DurableAppendFile &operator=(const DurableAppendFile &) = delete;
 
-    // Opens the file for appending, creating it when it is missing.
+    // Opens the file for appending, creating it when it is missing. Only a
+    // file of the user's own (see ReadDurableFile) is opened.
     [[nodiscard]] bool Open(const std::string &path);
     // Writes the bytes at the end in one go. With `flush` the call returns
     // only once they are on the disk; without, they survive the end of the
@@ -37,10 +38,14 @@ enum class DurableReadStatus
 {
     Ok,
     Missing,
-    Failed, // not readable, not a regular file, or larger than the limit
+    Failed, // not readable, or larger than the limit
+    NotOurs, // not the user's own file: nothing was read
 };
 
-// Reads a regular file whole.
+// Reads a regular file whole. The file is opened without following a
+// symbolic link and without waiting for a writer (a named pipe), and read
+// only when it is the user's own: a regular file owned by the user, with no
+// other name (hard link), that no other user may write.
 [[nodiscard]] DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents,
                                                 std::size_t limit);
 
@@ -55,6 +60,16 @@ enum class DurableReadStatus
 // umask lets through, like /tmp: each user may keep files in it, and none
 // may rename or remove another's.
 [[nodiscard]] bool EnsureDirectory(const std::string &path);
+
+// What makes the file no file of the user's own ("a symbolic link", "a
+// named pipe", "owned by user 1001", ...); empty when it is one or missing.
+std::string WhyFileNotOurs(const std::string &path);
+
+// Whether anything (a link too) has the name.
+bool DurablePathExists(const std::string &path);
+
+// Removes the file (not what a link names); true when it is gone.
+bool RemoveDurableFile(const std::string &path);
 
 // Renames the file to the first free name of "<path>.damaged",
 // "<path>.damaged.2", ... and gives the name chosen. False when the file could

@@ -31,6 +31,9 @@ public:
     FileLock &operator=(const FileLock &) = delete;
 
     bool IsHeld() const { return m_bHeld; }
+    // A lock that only writers can hold is there, but another writer held it
+    // for all of the wait.
+    bool IsBusy() const { return m_fd >= 0 && !m_bHeld; }
 
     // The lock file used for `path`.
     static std::string LockPathFor(const std::string &path);

@@ -52,11 +52,11 @@ bool PrivateProfileWriteString(const std::string &section, const std::string &ke
     return PrivateProfileWriteStrings({{section, key, value}}, path);
 }
 
-bool PrivateProfileWriteStrings(const std::vector<ProfileEntry> &entries, const std::string &path)
+namespace {
+
+// The read-modify-write under a lock already taken (or none to be had).
+bool WriteUnderLock(const std::vector<ProfileEntry> &entries, const std::string &path)
 {
-    // Another process writing at the same time would otherwise read the old
-    // file too, and one of the two changes would be lost.
-    const FileLock lock(path, kProfileLockWait);
     std::string contents;
     // An existing file that cannot be read is left alone: writing it anew
     // would lose everything else in it.
@@ -77,6 +77,26 @@ bool PrivateProfileWriteStrings(const std::vector<ProfileEntry> &entries, const 
     if (!changed)
         return allStored;
     return ReplaceFileContents(path, contents) && allStored;
+}
+
+} // namespace
+
+bool PrivateProfileWriteStrings(const std::vector<ProfileEntry> &entries, const std::string &path,
+                                std::chrono::milliseconds lockWait)
+{
+    // Another process writing at the same time would otherwise read the old
+    // file too, and one of the two changes would be lost.
+    const FileLock lock(path, lockWait);
+    return WriteUnderLock(entries, path);
+}
+
+ProfileWrite PrivateProfileTryWriteStrings(const std::vector<ProfileEntry> &entries,
+                                           const std::string &path)
+{
+    const FileLock lock(path, std::chrono::milliseconds(0));
+    if (lock.IsBusy())
+        return ProfileWrite::LockBusy;
+    return WriteUnderLock(entries, path) ? ProfileWrite::Stored : ProfileWrite::Failed;
 }
 
 } // namespace platform

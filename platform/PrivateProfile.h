@@ -38,16 +38,32 @@ struct ProfileEntry
     std::string value;
 };
 
-// Sets every key as PrivateProfileWriteString would, one after the other,
-// in one read and one write of the file. An entry that cannot be stored is
-// left out; the others are written. False when one of them could not be
-// stored or the file could not be read or written.
-[[nodiscard]] bool PrivateProfileWriteStrings(const std::vector<ProfileEntry> &entries,
-                                              const std::string &path);
-
 // How long a write waits for another writer's lock on the profile before it
 // writes without it. Another copy of the program holds it for one write of
-// a small file; the window must not stall longer than this for one change.
-constexpr std::chrono::milliseconds kProfileLockWait{500};
+// a small file, which takes far less even on a machine starved of CPU; a
+// lock held for longer is held by a copy that hangs, which writes nothing
+// meanwhile. The window never waits this long: a change that finds the lock
+// taken is written by a thread of its own (settings/ProfileWriter.h).
+constexpr std::chrono::milliseconds kProfileLockWait{30000};
+
+// Sets every key as PrivateProfileWriteString would, one after the other,
+// in one read and one write of the file, under the profile's lock. An entry
+// that cannot be stored is left out; the others are written. False when one
+// of them could not be stored or the file could not be read or written.
+[[nodiscard]] bool
+PrivateProfileWriteStrings(const std::vector<ProfileEntry> &entries, const std::string &path,
+                           std::chrono::milliseconds lockWait = kProfileLockWait);
+
+enum class ProfileWrite
+{
+    Stored,
+    Failed, // as PrivateProfileWriteStrings is false
+    LockBusy, // another writer holds the lock: nothing was written
+};
+
+// The same without waiting: when another writer holds the lock, nothing is
+// written.
+[[nodiscard]] ProfileWrite PrivateProfileTryWriteStrings(const std::vector<ProfileEntry> &entries,
+                                                         const std::string &path);
 
 } // namespace platform

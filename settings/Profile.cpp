@@ -2,6 +2,7 @@
 
 #include "platform/PrivateProfile.h"
 #include "platform/ProgramPath.h"
+#include "settings/ProfileWriter.h"
 #include "util/PathHelpers.h"
 
 #include <cstdio>
@@ -82,7 +83,7 @@ bool CProfile::WriteString(const std::string &section, const std::string &key, c
         m_pending.push_back({section, key, std::move(text)});
         return true;
     }
-    return platform::PrivateProfileWriteString(section, key, text, m_strPath);
+    return CProfileWriter::Instance().Write(m_strPath, {{section, key, std::move(text)}});
 }
 
 void CProfile::BeginWrites()
@@ -97,9 +98,9 @@ bool CProfile::EndWrites()
     m_bGathering = false;
     if (m_pending.empty())
         return true;
-    const bool stored = platform::PrivateProfileWriteStrings(m_pending, m_strPath);
-    m_pending.clear();
-    return stored;
+    std::vector<platform::ProfileEntry> entries;
+    entries.swap(m_pending);
+    return CProfileWriter::Instance().Write(m_strPath, std::move(entries));
 }
 
 CSection::CSection(CProfile &profile, std::string name) : m_pProfile(&profile), m_strName(std::move(name)) {}

@@ -1,6 +1,9 @@
 #pragma once
 // The profile file (INI format) beside the program file. Every read asks the
-// file and every write goes to it at once; nothing is cached.
+// file and every write goes to it at once, nothing cached; a write that
+// finds another writer holding the profile's lock is made by the profile
+// writer's thread as soon as the lock is free (settings/ProfileWriter.h),
+// so that no write waits on the caller's thread.
 #include "platform/PrivateProfile.h"
 #include "util/RuntimeClass.h"
 
@@ -23,6 +26,8 @@ public:
                           const std::string &defaultValue) const;
     // Every carriage return and line feed of the value is written as a blank.
     // Between BeginWrites and EndWrites the write is only gathered, and true.
+    // True as well when the write waits for the lock; a late failure shows
+    // in CProfileWriter::TakeLateFailure.
     [[nodiscard]] bool WriteString(const std::string &section, const std::string &key,
                                    const std::string &value);
 

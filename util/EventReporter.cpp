@@ -27,6 +27,7 @@ platform::SystemLogLevel CEventReporter::Level(ProgramEvent event)
     case ProgramEvent::EventIgnored:
     case ProgramEvent::JournalSetAside:
     case ProgramEvent::UncleanEnd:
+    case ProgramEvent::JournalNotOurs:
         break;
     }
     return platform::SystemLogLevel::Warning;
@@ -77,6 +78,9 @@ std::string CEventReporter::Text(ProgramEvent event, const std::string &detail)
         break;
     case ProgramEvent::NodeFoundAgain:
         text = "SCADA node found";
+        break;
+    case ProgramEvent::JournalNotOurs:
+        text = "Alarm journal not used";
         break;
     }
     if (!detail.empty())

@@ -26,9 +26,10 @@ enum class ProgramEvent : unsigned
     OpenCallDropped = 9,
     EventIgnored = 10,
     JournalSetAside = 11,
-    UncleanEnd = 12,
-    TimerNotStarted = 13,
-    NodeFoundAgain = 14,
+    UncleanEnd = 15,
+    TimerNotStarted = 16,
+    NodeFoundAgain = 17,
+    JournalNotOurs = 18,
 };
 
 class CEventReporter

@@ -64,12 +64,11 @@ inline long ProcStatusValue(const std::string &procDir, const std::string &key)
     return -1;
 }
 
-// Bytes of the per-user journals beside a profile (".NAME.journals/USER.journal"),
-// 0 while there are none.
-inline long JournalBytes(const std::string &profilePath)
+// Bytes of the journals in the journal folder of a user's state folder
+// (HOME/.local/state/quorvel for a world), 0 while there are none.
+inline long JournalBytes(const std::string &journalDirectory)
 {
-    const std::filesystem::path profile(profilePath);
-    const auto journals = profile.parent_path() / ("." + profile.filename().string() + ".journals");
+    const std::filesystem::path journals(journalDirectory);
     std::error_code error;
     long bytes = 0;
     for (std::filesystem::directory_iterator it(journals, error), end; !error && it != end;
@@ -83,8 +82,8 @@ inline long JournalBytes(const std::string &profilePath)
     return bytes;
 }
 
-inline Sample TakeSample(const std::string &procDir, const std::string &profilePath, long alarms,
-                         double seconds)
+inline Sample TakeSample(const std::string &procDir, const std::string &journalDirectory,
+                         long alarms, double seconds)
 {
     std::error_code error;
     long fds = 0;
@@ -96,7 +95,7 @@ inline Sample TakeSample(const std::string &procDir, const std::string &profileP
             ProcStatusValue(procDir, "VmRSS"),
             fds,
             ProcStatusValue(procDir, "Threads"),
-            JournalBytes(profilePath)};
+            JournalBytes(journalDirectory)};
 }
 
 inline void WriteSamples(const std::string &path, const std::vector<Sample> &samples)

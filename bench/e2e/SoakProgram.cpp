@@ -43,7 +43,7 @@ int main(int argc, char **argv)
     std::vector<Sample> samples;
     const auto start = Clock::now();
     const auto sample = [&](int done) {
-        samples.push_back(TakeSample(procDir, world.ProfilePath(), done,
+        samples.push_back(TakeSample(procDir, world.Directory() + "/.local/state/quorvel", done,
                                      std::chrono::duration<double>(Clock::now() - start).count()));
     };
     sample(0);

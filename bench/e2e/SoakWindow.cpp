@@ -92,7 +92,8 @@ int main(int argc, char **argv)
     std::vector<Sample> samples;
     const auto start = Clock::now();
     const auto sample = [&](long done) {
-        samples.push_back(TakeSample("/proc/self", world.ProfilePath(), done,
+        samples.push_back(TakeSample("/proc/self", world.Directory() + "/.local/state/quorvel",
+                                     done,
                                      std::chrono::duration<double>(Clock::now() - start).count()));
         WriteSamples(csvPath, samples);
     };

@@ -7,6 +7,7 @@
 #include "util/ValidUtf8.h"
 
 #include "journal/AlarmJournal.h"
+#include "journal/JournalFormat.h"
 
 #include <benchmark/benchmark.h>
 
@@ -152,6 +153,49 @@ void BM_JournalTick(benchmark::State &state)
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_JournalTick)->Arg(1)->Arg(10)->Arg(100)->UseRealTime();
+
+// A start reading a journal of KiB kilobytes of markers that each claim an
+// entry of the longest length, followed by 1 MiB of other bytes so that each
+// claim lies inside the file (each one costs a checksum over that length
+// unless the work on entries that fail is bounded), and a whole journal of
+// 4 MiB.
+void BM_JournalReadMarkersClaimingLongEntries(benchmark::State &state)
+{
+    std::string claim = journal::EncodeEntry(journal::JournalEntry{}).substr(0, 4);
+    for (int shift = 0; shift < 32; shift += 8)
+        claim += static_cast<char>((journal::kMaxEntryBody >> shift) & 0xFF);
+    std::string bytes = journal::EncodeHeader();
+    const auto size = static_cast<std::size_t>(state.range(0)) << 10;
+    while (bytes.size() < size)
+        bytes += claim;
+    bytes.resize(bytes.size() + (std::size_t{1} << 20), 'x');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(journal::DecodeJournal(bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_JournalReadMarkersClaimingLongEntries)
+    ->Arg(1)
+    ->Arg(64)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_JournalReadWhole(benchmark::State &state)
+{
+    std::string bytes = journal::EncodeHeader();
+    const auto size = static_cast<std::size_t>(state.range(0)) << 10;
+    journal::JournalEntry entry;
+    entry.kind = journal::EntryKind::Taken;
+    entry.record.m_strNode = "SCADA1";
+    entry.record.m_strText = std::string(80, 'x');
+    while (bytes.size() < size) {
+        ++entry.nSequence;
+        bytes += journal::EncodeEntry(entry);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(journal::DecodeJournal(bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_JournalReadWhole)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,9 +1,10 @@
 // One change in the window's settings group writes its twelve keys to the
 // profile: key by key (a read-modify-write each) or as one change (one
 // read-modify-write), with the profile's lock free or held by another writer
-// for longer than a write's wait.
+// (the writes then wait on the profile writer's thread, not the caller's).
 #include "platform/FileLock.h"
 #include "settings/Profile.h"
+#include "settings/ProfileWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,6 +88,9 @@ void RunChange(benchmark::State &state, bool asOne, bool lockHeld)
         if (!stored || (asOne && !profile.EndWrites()))
             state.SkipWithError("the change was not stored");
     }
+    // The writes that waited for the lock go to the file once it is free.
+    held.reset();
+    CProfileWriter::Instance().Drain(dir.Profile());
 }
 
 void BM_ChangeKeyByKey(benchmark::State &state)
@@ -110,7 +114,8 @@ void BM_ChangeAsOneLockHeld(benchmark::State &state)
 
 BENCHMARK(BM_ChangeKeyByKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeAsOne)->Unit(benchmark::kMillisecond);
-// Each write waits for the held lock until its wait runs out.
+// The caller does not wait for the held lock: its writes wait on the profile
+// writer's thread.
 BENCHMARK(BM_ChangeKeyByKeyLockHeld)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ChangeAsOneLockHeld)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -52,7 +52,6 @@ int main(int argc, char **argv)
     fixsim::NodeStore store;
     store.OpenForAdmin(database);
     soak_node::AddTags(store);
-    const std::filesystem::path programDir = std::filesystem::path(database).parent_path() / "bin";
 
     world.StartProgram();
     world.ProgramWindow();
@@ -65,8 +64,8 @@ int main(int argc, char **argv)
     std::vector<WindowsSample> samples;
     const auto start = Clock::now();
     const auto sample = [&](int done) {
-        samples.push_back(TakeSample(process, programDir, done,
-                                     std::chrono::duration<double>(Clock::now() - start).count()));
+        samples.push_back(
+            TakeSample(process, done, std::chrono::duration<double>(Clock::now() - start).count()));
     };
     sample(0);
 

@@ -71,8 +71,8 @@ bool PumpUntil(HANDLE handle, DWORD timeoutMs)
 
 // The soak itself, inside COM's single-threaded apartment: the window logic
 // and its server link are made and let go of in it.
-int Soak(WindowsWorld &world, fixsim::NodeStore &store, const std::filesystem::path &programDir,
-         long alarms, double limitSeconds, const std::string &csvPath)
+int Soak(WindowsWorld &world, fixsim::NodeStore &store, long alarms, double limitSeconds,
+         const std::string &csvPath)
 {
     CFixNodeAccess node;
     CTraceChannelOutput trace;
@@ -90,7 +90,7 @@ int Soak(WindowsWorld &world, fixsim::NodeStore &store, const std::filesystem::p
     std::vector<WindowsSample> samples;
     const auto start = Clock::now();
     const auto sample = [&](long done) {
-        samples.push_back(TakeSample(GetCurrentProcess(), programDir, done,
+        samples.push_back(TakeSample(GetCurrentProcess(), done,
                                      std::chrono::duration<double>(Clock::now() - start).count()));
         WriteSamples(csvPath, samples);
     };
@@ -173,7 +173,7 @@ int main(int argc, char **argv)
         std::printf("cannot enter COM\n");
         return 1;
     }
-    const int result = Soak(world, store, programDir, alarms, limitSeconds, csvPath);
+    const int result = Soak(world, store, alarms, limitSeconds, csvPath);
     CoUninitialize();
     return result;
 }

@@ -45,26 +45,29 @@ inline long WineUnixDescriptors()
     return count;
 }
 
-// Bytes of the per-user journals in the ".NAME.journals" directories of the
-// program's directory.
-inline long JournalBytes(const std::filesystem::path &programDir)
+// Bytes of the journals in the user's %LOCALAPPDATA%\Quorvel, where the
+// program under test keeps them.
+inline long JournalBytes()
 {
+    char local[MAX_PATH] = {};
+    const DWORD size = GetEnvironmentVariableA("LOCALAPPDATA", local, sizeof local);
+    if (size == 0 || size >= sizeof local)
+        return 0;
     std::error_code error;
     long bytes = 0;
-    for (std::filesystem::recursive_directory_iterator it(programDir, error), end;
+    for (std::filesystem::directory_iterator it(std::filesystem::path(local) / "Quorvel", error),
+         end;
          !error && it != end; it.increment(error)) {
-        if (it->path().extension() == ".journal"
-            && it->path().parent_path().extension() == ".journals") {
-            const auto size = std::filesystem::file_size(it->path(), error);
-            bytes += error ? 0 : static_cast<long>(size);
+        if (it->path().extension() == ".journal") {
+            const auto fileSize = std::filesystem::file_size(it->path(), error);
+            bytes += error ? 0 : static_cast<long>(fileSize);
             error.clear();
         }
     }
     return bytes;
 }
 
-inline WindowsSample TakeSample(HANDLE process, const std::filesystem::path &programDir,
-                                long alarms, double seconds)
+inline WindowsSample TakeSample(HANDLE process, long alarms, double seconds)
 {
     WindowsSample sample;
     sample.alarms = alarms;
@@ -75,7 +78,7 @@ inline WindowsSample TakeSample(HANDLE process, const std::filesystem::path &pro
         sample.handles = static_cast<long>(handles);
     sample.gdiObjects = static_cast<long>(GetGuiResources(process, GR_GDIOBJECTS));
     sample.userObjects = static_cast<long>(GetGuiResources(process, GR_USEROBJECTS));
-    sample.journalBytes = JournalBytes(programDir);
+    sample.journalBytes = JournalBytes();
     if (process == GetCurrentProcess())
         sample.unixDescriptors = WineUnixDescriptors();
     return sample;

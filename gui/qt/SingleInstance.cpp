@@ -1,5 +1,7 @@
 #include "gui/qt/SingleInstance.h"
 
+#include "platform/PrivateFolder.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
@@ -54,7 +56,8 @@ QString CSingleInstance::DefaultDirectory()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty())
         return runtime;
-    // Qt makes /tmp/runtime-<user> with the rights of the user alone.
+    // Qt names /tmp/runtime-<user>; ClaimInstance checks that it is the
+    // user's own before it trusts it.
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
@@ -70,8 +73,19 @@ QString CSingleInstance::LockPath() const
 
 CSingleInstance::Claim CSingleInstance::ClaimInstance()
 {
-    if (m_strDirectory.isEmpty() || !QDir().mkpath(m_strDirectory)) {
+    if (m_strDirectory.isEmpty()) {
         std::fprintf(stderr, "quorvel: no runtime directory; more than one copy may run\n");
+        return Claim::Unguarded;
+    }
+    // Without XDG_RUNTIME_DIR the folder is /tmp/runtime-USER, a name any
+    // user may take first: a lock or socket in a folder of another's would
+    // let him hold the lock or answer in the first copy's place.
+    const std::string notOurs = platform::EnsurePrivateDirectory(m_strDirectory.toStdString());
+    if (!notOurs.empty()) {
+        std::fprintf(stderr,
+                     "quorvel: the runtime directory %s is %s, not the user's own; more than one "
+                     "copy may run\n",
+                     qPrintable(m_strDirectory), notOurs.c_str());
         return Claim::Unguarded;
     }
     m_pLock = std::make_unique<QLockFile>(LockPath());

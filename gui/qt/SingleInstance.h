@@ -28,7 +28,9 @@ public:
         First,
         // Another copy runs and was asked to come forward.
         HandedOver,
-        // The runtime directory cannot hold the lock: run without the rule.
+        // The runtime directory cannot hold the lock, or is not the user's
+        // own (owned by another user, or open to others): run without the
+        // rule. Each copy keeps a journal of its own all the same.
         Unguarded,
         // A live copy holds the lock but did not answer within the hand-over
         // time: this start tells the user and ends.
@@ -53,7 +55,8 @@ public:
     QString SocketPath() const;
     QString LockPath() const;
 
-    // $XDG_RUNTIME_DIR, or the per-user directory Qt makes when it is unset.
+    // $XDG_RUNTIME_DIR, or the per-user directory Qt names when it is unset
+    // (/tmp/runtime-USER).
     static QString DefaultDirectory();
 
     // The client side: sends one request line to the copy that serves

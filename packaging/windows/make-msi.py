@@ -45,11 +45,11 @@ RUN_KEY = r"Software\Microsoft\Windows\CurrentVersion\Run"
 PROFILE_SDDL = "D:PAI(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x12019f;;;BU)"
 # The lock file held around each write of the profile: the same list, so only
 # the profile's writers may hold it.
-# The folder of the users' alarm journals: users may list it and add a file
-# (FILE_GENERIC_READ | FILE_GENERIC_EXECUTE | FILE_ADD_FILE), and the one who
-# made a file owns it (CREATOR OWNER); nobody else may read, replace or
-# remove another user's journal.
-JOURNALS_SDDL = "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x1200ab;;;BU)(A;OICIIO;FA;;;CO)"
+# Each user's alarm journal lives in the user's own %LOCALAPPDATA%\Quorvel,
+# which the program makes with an access list of the user and the system: the
+# package makes no folder for it. (Earlier packages made a shared folder
+# ".quorvel.cfg.journals" beside the profile; an upgrade removes it when it
+# is empty, and the program takes over a journal left in it.)
 # Component attributes: msidbComponentAttributesPermanent and
 # msidbComponentAttributesNeverOverwrite.
 PERMANENT_NEVER_OVERWRITE = 16 | 128
@@ -116,11 +116,6 @@ def program_wxs(arch, version, build_dir, manual):
           <Component Id="ProfileLock" Guid="{c('ProfileLock')}" Win64="WIN64">
             <File Id="ProfileLock" Name=".quorvel.cfg.lock" Source={source(lock)} KeyPath="yes"/>
           </Component>
-          <Directory Id="JOURNALDIR" Name=".quorvel.cfg.journals">
-            <Component Id="Journals" Guid="{c('Journals')}" Win64="WIN64">
-              <CreateFolder/>
-            </Component>
-          </Directory>
           <Component Id="Autostart" Guid="{c('Autostart')}" Win64="WIN64">
             <RegistryValue Root="HKLM" Key="{RUN_KEY}" Name="Quorvel" Type="string"
                            Value="&quot;[#QuorvelExe]&quot; /HIDE" KeyPath="yes"/>
@@ -141,7 +136,6 @@ def program_wxs(arch, version, build_dir, manual):
       <ComponentRef Id="Manual"/>
       <ComponentRef Id="Profile"/>
       <ComponentRef Id="ProfileLock"/>
-      <ComponentRef Id="Journals"/>
       <ComponentRef Id="Autostart"/>
       <ComponentRef Id="StartMenu"/>
     </Feature>"""
@@ -228,8 +222,7 @@ def finish_profile(package, workdir):
                 "s72\ts72\ts32\tl0\tS255\r\n"
                 "MsiLockPermissionsEx\tMsiLockPermissionsEx\r\n"
                 f"ProfileAccess\tProfile\tFile\t{PROFILE_SDDL}\t\r\n"
-                f"ProfileLockAccess\tProfileLock\tFile\t{PROFILE_SDDL}\t\r\n"
-                f"JournalsAccess\tJOURNALDIR\tCreateFolder\t{JOURNALS_SDDL}\t\r\n")
+                f"ProfileLockAccess\tProfileLock\tFile\t{PROFILE_SDDL}\t\r\n")
     run("msibuild", package, "-i", component)
     run("msibuild", package, "-i", lock)
 

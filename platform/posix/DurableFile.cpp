@@ -41,6 +41,46 @@ bool Exists(const std::string &path)
 
 std::atomic<unsigned> g_nTempCounter{0};
 
+std::string DescribeNotOurs(const struct stat &info)
+{
+    if (S_ISLNK(info.st_mode))
+        return "a symbolic link";
+    if (S_ISDIR(info.st_mode))
+        return "a folder";
+    if (S_ISFIFO(info.st_mode))
+        return "a named pipe";
+    if (!S_ISREG(info.st_mode))
+        return "no regular file";
+    if (info.st_uid != ::geteuid())
+        return "owned by user " + std::to_string(info.st_uid);
+    if (info.st_nlink != 1)
+        return "a file of " + std::to_string(info.st_nlink) + " names (hard links)";
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "writable by other users";
+    return {};
+}
+
+// The open file, when it is ours; closed otherwise.
+bool KeepIfOurs(int &fd)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) == 0 && DescribeNotOurs(info).empty())
+        return true;
+    ::close(fd);
+    fd = -1;
+    return false;
+}
+
+// Back to blocking writes once the file is known to be a regular one.
+void ClearNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 } // namespace
 
 DurableAppendFile::~DurableAppendFile()
@@ -51,17 +91,11 @@ DurableAppendFile::~DurableAppendFile()
 bool DurableAppendFile::Open(const std::string &path)
 {
     Close();
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    int fd = ::open(path.c_str(),
+                    O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0 || !KeepIfOurs(fd))
         return false;
-    struct stat info
-    {
-    };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
+    ClearNonBlocking(fd);
     m_nHandle = fd;
     FlushDirectory(path);
     return true;
@@ -88,14 +122,18 @@ void DurableAppendFile::Close()
 DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents, std::size_t limit)
 {
     contents.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? DurableReadStatus::Missing : DurableReadStatus::Failed;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return DurableReadStatus::Missing;
+        return errno == ELOOP ? DurableReadStatus::NotOurs : DurableReadStatus::Failed;
+    }
+    if (!KeepIfOurs(fd))
+        return DurableReadStatus::NotOurs;
     struct stat info
     {
     };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
-        || static_cast<unsigned long long>(info.st_size) > limit) {
+    if (::fstat(fd, &info) != 0 || static_cast<unsigned long long>(info.st_size) > limit) {
         ::close(fd);
         return DurableReadStatus::Failed;
     }
@@ -144,6 +182,29 @@ bool EnsureDirectory(const std::string &path)
         return false;
     FlushDirectory(path);
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string WhyFileNotOurs(const std::string &path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(path.c_str(), &info) != 0)
+        return {};
+    return DescribeNotOurs(info);
+}
+
+bool DurablePathExists(const std::string &path)
+{
+    return Exists(path);
+}
+
+bool RemoveDurableFile(const std::string &path)
+{
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return false;
+    FlushDirectory(path);
+    return true;
 }
 
 bool MoveFileAside(const std::string &path, std::string &newPath)

@@ -1,5 +1,7 @@
 #include "platform/SystemLog.h"
 
+#include "platform/LogText.h"
+
 #include <syslog.h>
 
 namespace platform {
@@ -35,8 +37,9 @@ CSystemLog::~CSystemLog()
 
 bool CSystemLog::Write(SystemLogLevel level, unsigned, const std::string &text)
 {
-    // syslog(3) drops an entry it cannot deliver and says nothing.
-    syslog(Priority(level), "%s", text.c_str());
+    // syslog(3) drops an entry it cannot deliver and says nothing. A text
+    // from the node must not start an entry of its own in the log.
+    syslog(Priority(level), "%s", EscapeControlCharacters(text).c_str());
     return true;
 }
 

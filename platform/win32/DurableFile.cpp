@@ -1,5 +1,6 @@
 #include "platform/DurableFile.h"
 
+#include "OwnAccount.h"
 #include "WholeWrite.h"
 
 #include <windows.h>
@@ -26,6 +27,45 @@ bool Exists(const std::string &path)
 
 std::atomic<unsigned> g_nTempCounter{0};
 
+// Opened on the link itself where the name is a link (reparse point), never
+// on what it names.
+constexpr DWORD kOwnFileFlags = FILE_FLAG_OPEN_REPARSE_POINT;
+
+std::string DescribeAttributes(DWORD attributes)
+{
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return "a link (reparse point)";
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return "a folder";
+    return {};
+}
+
+std::string DescribeNotOurs(HANDLE file)
+{
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        return "no regular file";
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info))
+        return "no regular file";
+    std::string why = DescribeAttributes(info.dwFileAttributes);
+    if (!why.empty())
+        return why;
+    if (info.nNumberOfLinks != 1)
+        return "a file of " + std::to_string(info.nNumberOfLinks) + " names (hard links)";
+    if (!win32::IsOwnedByOwnAccount(file))
+        return "owned by another account";
+    return {};
+}
+
+// The open file, when it is ours; closed otherwise.
+bool KeepIfOurs(HANDLE file)
+{
+    if (DescribeNotOurs(file).empty())
+        return true;
+    CloseHandle(file);
+    return false;
+}
+
 } // namespace
 
 DurableAppendFile::~DurableAppendFile()
@@ -38,15 +78,11 @@ bool DurableAppendFile::Open(const std::string &path)
     Close();
     // Append access only: every write lands at the end, whatever else
     // happened to the file.
-    const HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+    const HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE | READ_CONTROL,
                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+                                    FILE_ATTRIBUTE_HIDDEN | kOwnFileFlags, nullptr);
+    if (file == INVALID_HANDLE_VALUE || !KeepIfOurs(file))
         return false;
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        CloseHandle(file);
-        return false;
-    }
     m_nHandle = reinterpret_cast<std::intptr_t>(file);
     return true;
 }
@@ -71,17 +107,19 @@ void DurableAppendFile::Close()
 DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents, std::size_t limit)
 {
     contents.clear();
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | READ_CONTROL, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | kOwnFileFlags, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-            ? DurableReadStatus::Missing
-            : DurableReadStatus::Failed;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return DurableReadStatus::Missing;
+        return WhyFileNotOurs(path).empty() ? DurableReadStatus::Failed
+                                            : DurableReadStatus::NotOurs;
     }
+    if (!KeepIfOurs(file))
+        return DurableReadStatus::NotOurs;
     LARGE_INTEGER size{};
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)
-        || static_cast<unsigned long long>(size.QuadPart) > limit) {
+    if (!GetFileSizeEx(file, &size) || static_cast<unsigned long long>(size.QuadPart) > limit) {
         CloseHandle(file);
         return DurableReadStatus::Failed;
     }
@@ -129,6 +167,33 @@ bool EnsureDirectory(const std::string &path)
         return false;
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
     return true;
+}
+
+std::string WhyFileNotOurs(const std::string &path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return {};
+    std::string why = DescribeAttributes(attributes);
+    if (!why.empty())
+        return why;
+    const HANDLE file = CreateFileA(path.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+                                    kOwnFileFlags, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "not readable";
+    why = DescribeNotOurs(file);
+    CloseHandle(file);
+    return why;
+}
+
+bool DurablePathExists(const std::string &path)
+{
+    return Exists(path);
+}
+
+bool RemoveDurableFile(const std::string &path)
+{
+    return DeleteFileA(path.c_str()) != FALSE || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 bool MoveFileAside(const std::string &path, std::string &newPath)

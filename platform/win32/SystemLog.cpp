@@ -1,5 +1,7 @@
 #include "platform/SystemLog.h"
 
+#include "platform/LogText.h"
+
 #include <windows.h>
 
 namespace platform {
@@ -36,7 +38,9 @@ bool CSystemLog::Write(SystemLogLevel level, unsigned eventId, const std::string
     if (m_handle == nullptr)
         return false;
     // Every message of the table is "%1": the program formats the whole text.
-    const char *strings[] = {text.c_str()};
+    // A text from the node must not read as more of the program's lines.
+    const std::string escaped = EscapeControlCharacters(text);
+    const char *strings[] = {escaped.c_str()};
     return ReportEventA(static_cast<HANDLE>(m_handle), EventType(level), 0, eventId, nullptr, 1, 0,
                         strings, nullptr)
         != FALSE;

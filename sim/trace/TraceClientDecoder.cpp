@@ -1,5 +1,7 @@
 #include "sim/trace/TraceClientDecoder.h"
 
+#include "platform/LogText.h"
+
 #include <cstdio>
 
 namespace {
@@ -107,17 +109,6 @@ void TraceClientDecoder::FlushLine(std::vector<std::string> &lines)
 
 std::string PrintableLine(const std::string &line)
 {
-    std::string printable;
     const std::size_t length = !line.empty() && line.back() == '\r' ? line.size() - 1 : line.size();
-    for (std::size_t i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(line[i]);
-        if ((c < 0x20 && c != '\t') || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            printable += escaped;
-        } else {
-            printable += static_cast<char>(c);
-        }
-    }
-    return printable;
+    return platform::EscapeControlCharacters(std::string_view(line).substr(0, length));
 }

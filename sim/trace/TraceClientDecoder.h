@@ -46,5 +46,5 @@ private:
 };
 
 // The line as it is safe to print on a terminal: a trailing carriage return
-// dropped, control characters other than tab written as \xNN.
+// dropped, control characters written as \xNN (platform/LogText.h).
 std::string PrintableLine(const std::string &line);

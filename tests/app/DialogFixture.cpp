@@ -1,5 +1,8 @@
 #include "tests/app/DialogFixture.h"
 
+#include "journal/JournalPlace.h"
+#include "platform/PrivateFolder.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,9 +41,16 @@ CQuorvelDlg &DialogTest::Open(int startDelay, bool debug)
         CQuorvelStart{.programPath = ProgramPath(),
                       .startDelay = startDelay,
                       .debug = debug,
-                      .nodeSearchSeconds = nodeSearchSeconds});
+                      .nodeSearchSeconds = nodeSearchSeconds,
+                      .stateDirectory = StateDirectory()});
     EXPECT_TRUE(host.Open(*dlg));
     return *dlg;
+}
+
+std::string DialogTest::JournalPath() const
+{
+    return journal::JournalDirectory(StateDirectory()) + "/"
+        + journal::JournalFileName(platform::CurrentUserId(), ProfilePath(), 1);
 }
 
 CFixMessage DialogTest::Alarm(const std::string &tag)

@@ -20,6 +20,11 @@ class DialogTest : public ::testing::Test
 protected:
     std::string ProgramPath() const { return dir.Path() + "/quorvel"; }
     std::string ProfilePath() const { return dir.Path() + "/quorvel.cfg"; }
+    // The user's state folder the window is given; the journals live in its
+    // folder "quorvel".
+    std::string StateDirectory() const { return dir.Path() + "/state"; }
+    // The first copy's journal of the profile.
+    std::string JournalPath() const;
     bool ProfileExists() const;
     void WriteProfile(const std::string &content) const;
     // "Section/Key" -> value as it stands in the file.

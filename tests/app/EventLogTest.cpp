@@ -51,9 +51,8 @@ TEST_F(EventLogTest, NodeNotFoundIsAWarningWithTheReason)
 
 TEST_F(EventLogTest, ADamagedJournalSetAsideIsAWarningWithItsPath)
 {
-    std::filesystem::create_directory(dir.File(".quorvel.cfg.journals"));
-    const std::string journal =
-        CAlarmJournal::PathForProfile(ProfilePath(), platform::CurrentUserName());
+    const std::string journal = JournalPath();
+    std::filesystem::create_directories(std::filesystem::path(journal).parent_path());
     std::ofstream(journal, std::ios::binary) << "QVJOURNL\x01garbage";
     Open();
     host.Advance(1100);

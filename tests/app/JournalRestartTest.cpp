@@ -2,6 +2,7 @@
 // the next run hands over first; the open calls come back, so both
 // acknowledgement directions go on; a long outage stops the taking of
 // records at a bound instead of filling the disk.
+#include "platform/PrivateFolder.h"
 #include "platform/UserName.h"
 #include "server/ServerStatusText.h"
 #include "tests/app/DialogFixture.h"
@@ -45,11 +46,6 @@ protected:
                 tags.push_back(command.substr(command.find("SCADA1|") + 7, 2));
         }
         return tags;
-    }
-
-    std::string JournalPath() const
-    {
-        return CAlarmJournal::PathForProfile(ProfilePath(), platform::CurrentUserName());
     }
 };
 
@@ -142,7 +138,7 @@ TEST_F(JournalRestartTest, PastTheBoundNothingMoreIsTakenUntilTheBacklogShrinks)
 {
     {
         // A long outage's worth of records left by an earlier run.
-        std::filesystem::create_directory(dir.File(".quorvel.cfg.journals"));
+        std::filesystem::create_directories(std::filesystem::path(JournalPath()).parent_path());
         CAlarmJournal journal(JournalPath());
         journal.Load();
         std::vector<CFixMessage> records(CQuorvelDlg::kBacklogBound, Alarm("T1"));
@@ -175,7 +171,7 @@ TEST_F(JournalRestartTest, PastTheBoundNothingMoreIsTakenUntilTheBacklogShrinks)
 
 TEST_F(JournalRestartTest, DamagedJournalIsSetAsideAndForwardingGoesOn)
 {
-    std::filesystem::create_directory(dir.File(".quorvel.cfg.journals"));
+    std::filesystem::create_directories(std::filesystem::path(JournalPath()).parent_path());
     std::ofstream(JournalPath(), std::ios::binary) << "QVJOURNL\x01garbage";
     Open();
     host.Advance(100);
@@ -186,5 +182,67 @@ TEST_F(JournalRestartTest, DamagedJournalIsSetAsideAndForwardingGoesOn)
     EXPECT_TRUE(std::filesystem::exists(JournalPath() + ".damaged"));
     EXPECT_THAT(trace.Printed(), Contains(HasSubstr("set aside as " + JournalPath() + ".damaged")));
 }
+
+TEST_F(JournalRestartTest, AForgedRecordIsNotHandedOnAndTheStartSaysSo)
+{
+    {
+        std::filesystem::create_directories(std::filesystem::path(JournalPath()).parent_path());
+        CAlarmJournal journal(JournalPath());
+        journal.Load();
+        CFixMessage forged = Alarm("T1");
+        forged.m_strNode = "X\",)][exit()][send2(\"Team1";
+        ASSERT_TRUE(journal.AddTaken({forged, Alarm("T2")}));
+    }
+    Open();
+    host.Advance(1100);
+
+    EXPECT_THAT(SentTags(), ElementsAre("T2"));
+    for (const std::string &command : servers.Commands())
+        EXPECT_THAT(command, Not(HasSubstr("exit"))) << command;
+    EXPECT_THAT(trace.Printed(),
+                Contains(HasSubstr("1 records read back from " + JournalPath()
+                                   + " are no records of the node (the first: the node name "
+                                     "holds '\"'); they are not handed on")));
+}
+
+TEST_F(JournalRestartTest, TheJournalLivesInTheUsersOwnStateFolder)
+{
+    servers.createResult = REGDB_E_CLASSNOTREG;
+    Open();
+    host.Advance(100);
+    node.AddItem({Alarm("T1")});
+    host.Advance(1000);
+    EXPECT_TRUE(std::filesystem::is_regular_file(JournalPath()));
+    const std::string folder = std::filesystem::path(JournalPath()).parent_path().string();
+    EXPECT_EQ(platform::WhyDirectoryNotOurs(folder), "");
+#ifndef _WIN32
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+#endif
+    // Nothing beside the profile.
+    EXPECT_FALSE(std::filesystem::exists(dir.File(".quorvel.cfg.journals")));
+}
+
+#ifndef _WIN32
+// The journal's folder is a link (to a folder another user may write): it is
+// not used; the status line and the trace say why, and alarms still go on,
+// kept in memory.
+TEST_F(JournalRestartTest, AFolderThatIsNotTheUsersOwnIsNotUsedAndSaysSo)
+{
+    const std::filesystem::path folder = std::filesystem::path(JournalPath()).parent_path();
+    std::filesystem::create_directories(dir.File("elsewhere"));
+    std::filesystem::create_directories(folder.parent_path());
+    std::filesystem::create_directory_symlink(dir.File("elsewhere"), folder);
+    Open();
+    host.Advance(100);
+    EXPECT_THAT(trace.Printed(),
+                Contains("JOURNAL: " + folder.string()
+                         + " cannot be the journal's folder: a symbolic link; taken alarms are "
+                           "kept in memory only\n"));
+    node.AddItem({Alarm("T1")});
+    host.Advance(1000);
+    EXPECT_THAT(SentTags(), ElementsAre("T1"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("elsewhere")));
+}
+#endif
 
 } // namespace

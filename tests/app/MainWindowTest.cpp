@@ -67,7 +67,8 @@ TEST_F(MainWindowTest, AboutGetsTheProgramPathWithExeAndAnEmptyText)
 TEST_F(MainWindowTest, AboutStripsTheProgramsOwnExtension)
 {
     dlg = std::make_unique<CQuorvelDlg>(CQuorvelServices{node, trace, servers},
-                                        CQuorvelStart{.programPath = dir.Path() + "/bridge.exe"});
+                                        CQuorvelStart{.programPath = dir.Path() + "/bridge.exe",
+                                                      .stateDirectory = StateDirectory()});
     host.Open(*dlg);
 
     dlg->OnSysCommand(IDM_ABOUTBOX);
@@ -237,8 +238,9 @@ TEST_F(MainWindowTest, WithoutServerAcknowledgedEntriesAreDroppedUnreported)
 
 TEST_F(MainWindowTest, CommandsBeforeSetUpAreIgnored)
 {
-    dlg = std::make_unique<CQuorvelDlg>(CQuorvelServices{node, trace, servers},
-                                        CQuorvelStart{.programPath = ProgramPath()});
+    dlg = std::make_unique<CQuorvelDlg>(
+        CQuorvelServices{node, trace, servers},
+        CQuorvelStart{.programPath = ProgramPath(), .stateDirectory = StateDirectory()});
 
     dlg->OnCommand(IDC_ADD_NODE, BN_CLICKED);
     dlg->OnTimer(1);

@@ -54,8 +54,9 @@ protected:
     // Set up, detected, and the first poll tick done.
     void OpenAndPoll()
     {
-        dlg = std::make_unique<CQuorvelDlg>(CQuorvelServices{node, trace, servers},
-                                            CQuorvelStart{.programPath = dir.Path() + "/quorvel"});
+        dlg = std::make_unique<CQuorvelDlg>(
+            CQuorvelServices{node, trace, servers},
+            CQuorvelStart{.programPath = dir.Path() + "/quorvel", .stateDirectory = dir.Path()});
         host.Open(*dlg);
         host.Advance(1100);
     }

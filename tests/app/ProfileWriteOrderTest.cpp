@@ -19,26 +19,16 @@ protected:
     }
 };
 
-const char kAfterFirstClick[] = "[Messages]\r\n"
-                                "TransferAreasAtoP=0\r\n"
-                                "TransferGoingMessages=0\r\n"
-                                "UseMessagePriority=1\r\n"
-                                "AddNode=1\r\n"
-                                "AddTag=0\r\n"
-                                "AddUserText1=0\r\n"
-                                "AddUserText2=0\r\n"
-                                "ConditionType=0\r\n"
-                                "ConditionText=\r\n"
-                                "[Signing]\r\n"
-                                "SignFixToNorv=1\r\n"
-                                "SignFixToNorvMode=0\r\n"
-                                "SignNorvToFix=1\r\n";
-
-TEST_F(ProfileWriteOrderTest, FirstChangeWritesMessagesThenSigning)
+// A change of the group writes what changed, in the order of the group.
+TEST_F(ProfileWriteOrderTest, FirstChangeWritesWhatChanged)
 {
     Open();
     host.Click(IDC_ADD_NODE);
-    EXPECT_EQ(ProfileBytes(), kAfterFirstClick);
+    EXPECT_EQ(ProfileBytes(), "[Messages]\r\nAddNode=1\r\n");
+    host.Click(IDC_SIGN_NORV_TO_FIX);
+    host.Click(IDC_ADD_TAG);
+    EXPECT_EQ(ProfileBytes(),
+              "[Messages]\r\nAddNode=1\r\nAddTag=1\r\n[Signing]\r\nSignNorvToFix=0\r\n");
 }
 
 TEST_F(ProfileWriteOrderTest, TextsAndQueueJoinTheirSectionsInTheOrderWritten)
@@ -53,24 +43,13 @@ TEST_F(ProfileWriteOrderTest, TextsAndQueueJoinTheirSectionsInTheOrderWritten)
     };
     host.Click(IDC_CHOOSE_QUEUE);
 
-    EXPECT_EQ(ProfileBytes(), "[Messages]\r\n"
-                              "TransferAreasAtoP=0\r\n"
-                              "TransferGoingMessages=0\r\n"
-                              "UseMessagePriority=1\r\n"
-                              "AddNode=1\r\n"
-                              "AddTag=0\r\n"
-                              "AddUserText1=0\r\n"
-                              "AddUserText2=0\r\n"
-                              "ConditionType=0\r\n"
-                              "ConditionText=\r\n"
-                              "TxtHi=\"HI \"\r\n"
-                              "TxtComming=KOMMT\r\n"
-                              "[Signing]\r\n"
-                              "SignFixToNorv=1\r\n"
-                              "SignFixToNorvMode=0\r\n"
-                              "SignNorvToFix=1\r\n"
-                              "[FIX]\r\n"
-                              "QueueName=MYQUEUE\r\n");
+    EXPECT_EQ(ProfileBytes(),
+              "[Messages]\r\n"
+              "AddNode=1\r\n"
+              "TxtHi=\"HI \"\r\n"
+              "TxtComming=KOMMT\r\n"
+              "[FIX]\r\n"
+              "QueueName=MYQUEUE\r\n");
 }
 
 TEST_F(ProfileWriteOrderTest, KeysOfAHandWrittenProfileKeepTheirPlaces)
@@ -78,20 +57,12 @@ TEST_F(ProfileWriteOrderTest, KeysOfAHandWrittenProfileKeepTheirPlaces)
     WriteProfile("[Signing]\r\nSignNorvToFix=0\r\n[Messages]\r\nAddTag=1\r\n");
     Open();
     host.Click(IDC_ADD_NODE);
-    EXPECT_EQ(ProfileBytes(), "[Signing]\r\n"
-                              "SignNorvToFix=0\r\n"
-                              "SignFixToNorv=1\r\n"
-                              "SignFixToNorvMode=0\r\n"
-                              "[Messages]\r\n"
-                              "AddTag=1\r\n"
-                              "TransferAreasAtoP=0\r\n"
-                              "TransferGoingMessages=0\r\n"
-                              "UseMessagePriority=1\r\n"
-                              "AddNode=1\r\n"
-                              "AddUserText1=0\r\n"
-                              "AddUserText2=0\r\n"
-                              "ConditionType=0\r\n"
-                              "ConditionText=\r\n");
+    EXPECT_EQ(ProfileBytes(),
+              "[Signing]\r\n"
+              "SignNorvToFix=0\r\n"
+              "[Messages]\r\n"
+              "AddTag=1\r\n"
+              "AddNode=1\r\n");
 }
 
 } // namespace

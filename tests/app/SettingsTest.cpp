@@ -4,6 +4,7 @@
 
 #include "platform/FileLock.h"
 #include "platform/PrivateProfile.h"
+#include "settings/ProfileWriter.h"
 
 #include <gmock/gmock.h>
 
@@ -21,21 +22,11 @@ using named_rows::PrintTo;
 
 using Entries = std::map<std::string, std::string>;
 
-// What a settings change writes: the whole group, with the defaults but for
-// the given entries.
+// What a change of the settings group writes: the keys the window changed,
+// nothing else of the group.
 Entries Group(const Entries &changed)
 {
-    Entries entries = {
-        {"Messages/TransferAreasAtoP", "0"}, {"Messages/TransferGoingMessages", "0"},
-        {"Messages/UseMessagePriority", "1"}, {"Messages/AddNode", "0"},
-        {"Messages/AddTag", "0"},           {"Messages/AddUserText1", "0"},
-        {"Messages/AddUserText2", "0"},     {"Messages/ConditionType", "0"},
-        {"Messages/ConditionText", ""},     {"Signing/SignFixToNorv", "1"},
-        {"Signing/SignFixToNorvMode", "0"}, {"Signing/SignNorvToFix", "1"},
-    };
-    for (const auto &[key, value] : changed)
-        entries[key] = value;
-    return entries;
+    return changed;
 }
 
 using SettingsTest = DialogTest;
@@ -269,20 +260,23 @@ const HandlerCase kHandlerCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Handlers, HandlerTest, ::testing::ValuesIn(kHandlerCases), named_rows::RowName());
 
-// Another copy of the program holds the profile's lock: a change of the whole
-// group waits for it once, not once for every key, and is then written
-// anyway.
-TEST_F(SettingsTest, HeldLockHoldsUpOneChangeOnceOnly)
+// Another copy of the program holds the profile's lock: the window does not
+// wait for it; the change is written, under the lock, once it is free.
+TEST_F(SettingsTest, HeldLockDoesNotHoldUpTheWindowAndTheChangeFollows)
 {
     Open();
-    const platform::FileLock held(ProfilePath());
-    ASSERT_TRUE(held.IsHeld());
-    const auto start = std::chrono::steady_clock::now();
-    host.Click(IDC_ADD_NODE);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, platform::kProfileLockWait) << "the lock was not waited for";
-    EXPECT_LT(took, 4 * platform::kProfileLockWait) << "waited for every key again";
-    EXPECT_EQ(ProfileEntries(), Group({{"Messages/AddNode", "1"}}));
+    {
+        const platform::FileLock held(ProfilePath());
+        ASSERT_TRUE(held.IsHeld());
+        host.Click(IDC_ADD_NODE);
+        host.Type(IDC_TXT_HI, "H");
+        // Back at once, nothing written yet: a wait for the lock would have
+        // ended in a write without it.
+        EXPECT_FALSE(ProfileExists());
+    }
+    CProfileWriter::Instance().Drain(ProfilePath());
+    EXPECT_EQ(ProfileEntries(), Group({{"Messages/AddNode", "1"}, {"Messages/TxtHi", "H"}}));
+    EXPECT_NE(host.GetControlText(IDC_STATUS), "Einstellungen nicht gespeichert: " + ProfilePath());
 }
 
 // A profile that cannot be written (here a directory stands in its place)
@@ -390,9 +384,9 @@ TEST_F(SettingsTest, ProfileOfADotDirectoryStaysBesideTheProgram)
 #endif
     const std::string dotted = dir.Path() + separator + "q.d";
     std::filesystem::create_directory(dotted);
-    dlg =
-        std::make_unique<CQuorvelDlg>(CQuorvelServices{node, trace, servers},
-                                      CQuorvelStart{.programPath = dotted + separator + "quorvel"});
+    dlg = std::make_unique<CQuorvelDlg>(CQuorvelServices{node, trace, servers},
+                                        CQuorvelStart{.programPath = dotted + separator + "quorvel",
+                                                      .stateDirectory = StateDirectory()});
     host.Open(*dlg);
 
     EXPECT_EQ(dlg->m_strProfilePath, dotted + separator + "quorvel.cfg");

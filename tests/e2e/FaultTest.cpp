@@ -123,16 +123,15 @@ TEST(ProfileDirectoryNotWritable, TheProgramRunsOnItsStoredSettings)
 
 namespace {
 
-// The profile as the program reads it back: every key it writes is there
-// with a value it could have written.
+// The profile as the program reads it back: every key the user changed is
+// there with a value it could have written (a change of the group writes
+// only the keys that changed).
 void ExpectReadableProfile(const std::string &path, int round)
 {
     const std::string text = ReadWholeFile(path);
     ASSERT_FALSE(text.empty()) << "round " << round;
     ASSERT_EQ(text.back(), '\n') << "round " << round << ": cut off:\n" << text;
-    for (const char *entry : {"[Messages]", "\nTransferAreasAtoP=", "\nAddNode=", "\nConditionType=",
-                              "\nConditionText=", "\nTxtComming=", "\nTxtLoLo=", "[Signing]", "\nSignFixToNorv=",
-                              "\nSignFixToNorvMode=", "\nSignNorvToFix="}) {
+    for (const char *entry : {"[Messages]", "\nAddNode=", "\nTxtComming=", "\nTxtLoLo="}) {
         EXPECT_NE(text.find(entry), std::string::npos) << "round " << round << ": no " << entry << " in\n" << text;
     }
     const auto node = text.find("\nAddNode=");

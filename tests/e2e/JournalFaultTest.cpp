@@ -193,11 +193,10 @@ TEST(JournalFault, DamagedJournalOfEachKindIsSetAsideAndTheNextAlarmIsForwarded)
         ASSERT_TRUE(world.WaitForServerCommand(TeamAlarmSend2(tag))) << world.Transcript();
         KillProgram(world);
 
-        // The one journal beside the profile: ".quorvel.cfg.journals/USER.journal".
-        const std::filesystem::path profile(world.ProfilePath());
+        // The one journal in the user's state folder (HOME is the world's).
         std::string path;
         const auto journals =
-            profile.parent_path() / ("." + profile.filename().string() + ".journals");
+            std::filesystem::path(world.Directory()) / ".local" / "state" / "quorvel";
         for (const auto &entry : std::filesystem::directory_iterator(journals)) {
             if (entry.path().extension() == ".journal")
                 path = entry.path().string();

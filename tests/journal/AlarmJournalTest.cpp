@@ -2,7 +2,6 @@
 // a damaged file is set aside with what could be read carried over; the file
 // stays small however long the program runs.
 #include "journal/AlarmJournal.h"
-#include "platform/UserName.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -60,32 +59,6 @@ protected:
 
     TempDirectory dir{"quorvel-journal"};
 };
-
-TEST_F(AlarmJournalTest, LivesBesideTheProfileHidden)
-{
-    EXPECT_EQ(CAlarmJournal::PathForProfile("/opt/q/quorvel.cfg", "anna"),
-              "/opt/q/.quorvel.cfg.journals/anna.journal");
-    EXPECT_EQ(CAlarmJournal::PathForProfile("C:\\Q\\QUORVEL.cfg", "Anna"),
-              "C:\\Q\\.QUORVEL.cfg.journals\\Anna.journal");
-    EXPECT_EQ(CAlarmJournal::PathForProfile("quorvel.cfg", "anna"),
-              ".quorvel.cfg.journals/anna.journal");
-    // Whatever the system calls the user, the name stays inside the directory.
-    EXPECT_EQ(platform::FileNameSafeUserName("DOM\\anna/x"), "DOM_anna_x");
-    EXPECT_EQ(platform::FileNameSafeUserName(".."), "user..");
-    EXPECT_EQ(platform::FileNameSafeUserName(""), "user");
-    EXPECT_EQ(platform::FileNameSafeUserName(platform::CurrentUserName()),
-              platform::CurrentUserName());
-}
-
-TEST_F(AlarmJournalTest, ItsDirectoryIsMadeWhenMissing)
-{
-    const std::string path = CAlarmJournal::PathForProfile(dir.File("quorvel.cfg"), "anna");
-    CAlarmJournal journal(path);
-    journal.Load();
-    EXPECT_EQ(journal.ProblemText(), "");
-    EXPECT_TRUE(journal.AddTaken(Records({"T1"})));
-    EXPECT_TRUE(std::filesystem::is_regular_file(path));
-}
 
 TEST_F(AlarmJournalTest, NextRunFindsWhatIsNotDoneInTheOrderTaken)
 {
@@ -232,6 +205,48 @@ TEST_F(AlarmJournalTest, UnwritablePlaceKeepsRecordsInMemoryAndSaysSo)
     EXPECT_EQ(PendingTags(journal), (std::vector<std::string>{"T1", "T2"}));
     journal.MarkFrontDone();
     EXPECT_EQ(PendingTags(journal), (std::vector<std::string>{"T2"}));
+}
+
+// A record read back is outside input: one whose node or tag name would
+// end the call id's argument in the server's command (or that no node's
+// record could hold) is not handed on again.
+TEST_F(AlarmJournalTest, RecordsNoNodeCouldHaveSentAreNotReplayed)
+{
+    struct Forged
+    {
+        const char *name;
+        void (*forge)(CFixMessage &);
+        const char *why;
+    };
+    const Forged forged[] = {
+        {"CommandInTheNode", [](CFixMessage &r) { r.m_strNode = "X\",)][exit()][send2(\"a"; },
+         "the node name holds '\"'"},
+        {"BracketsInTheNode", [](CFixMessage &r) { r.m_strNode = "X)]"; },
+         "the node name holds ')'"},
+        {"LineBreakInTheTag", [](CFixMessage &r) { r.m_strTag = "T\nJOURNAL: fine"; },
+         "the tag name holds \\x0A"},
+        {"SeparatorInTheTag", [](CFixMessage &r) { r.m_strTag = "T|U"; }, "the tag name holds '|'"},
+        {"TextLongerThanTheNodeHolds", [](CFixMessage &r) { r.m_strText.assign(4000, 'x'); },
+         "the text is longer than the node's record holds"},
+        {"PriorityNoNodeGives", [](CFixMessage &r) { r.m_nPriority = 7; },
+         "its priority 7 is none the node gives"},
+    };
+    for (const Forged &row : forged) {
+        SCOPED_TRACE(row.name);
+        std::vector<CFixMessage> records = Records({"T1", "BAD", "T2"});
+        row.forge(records[1]);
+        {
+            CAlarmJournal journal(Path());
+            journal.Load();
+            ASSERT_TRUE(journal.AddTaken(records));
+        }
+        CAlarmJournal journal(Path());
+        const JournalLoadReport report = journal.Load();
+        EXPECT_EQ(report.nRejected, 1u);
+        EXPECT_EQ(report.strFirstRejected, row.why);
+        EXPECT_EQ(PendingTags(journal), (std::vector<std::string>{"T1", "T2"}));
+        std::filesystem::remove(Path());
+    }
 }
 
 } // namespace

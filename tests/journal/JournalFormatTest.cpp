@@ -216,4 +216,30 @@ TEST_P(JournalDamage, IsRecognisedAndWhatIsWholeIsRead)
 INSTANTIATE_TEST_SUITE_P(Kinds, JournalDamage, ::testing::ValuesIn(kDamageCases),
                          named_rows::RowName());
 
+// Markers every few bytes, each claiming an entry of the longest length:
+// every one of them costs the checksum over that length. Read whole, the
+// 2 MiB below would take hours; the reading stops once what it spent on
+// entries that failed passes a bound in the file's size, and keeps what was
+// whole before.
+TEST(JournalFormat, MarkersClaimingLongEntriesEndTheReadingAsDamage)
+{
+    std::string bytes = Encode({Taken(1, "T1")});
+    const std::size_t hostileStart = bytes.size();
+    const std::string marker = EncodeEntry(Taken(2, "T2")).substr(0, 4);
+    std::string claim = marker;
+    for (int shift = 0; shift < 32; shift += 8)
+        claim += static_cast<char>((kMaxEntryBody >> shift) & 0xFF);
+    while (bytes.size() < hostileStart + (std::size_t{1} << 20))
+        bytes += claim;
+    bytes.resize(bytes.size() + (std::size_t{1} << 20), 'x');
+
+    const DecodedJournal decoded = DecodeJournal(bytes);
+
+    EXPECT_EQ(decoded.condition, JournalCondition::Damaged);
+    ASSERT_EQ(decoded.entries.size(), 1u);
+    ExpectSameEntry(Taken(1, "T1"), decoded.entries[0]);
+    EXPECT_EQ(decoded.nFirstBadOffset, hostileStart);
+    EXPECT_EQ(decoded.nBadBytes, bytes.size() - hostileStart);
+}
+
 } // namespace

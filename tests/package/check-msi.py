@@ -112,19 +112,16 @@ def check_program(package, arch, version, upgrade_code):
     check(int(program["Attributes"]) & (16 | 128) == 0, f"{name}: the program itself is removed and replaced")
 
     locks = {(lock["LockObject"], lock["Table"]): lock["SDDL"] for lock in t.get("MsiLockPermissionsEx", [])}
-    check(set(locks) == {("Profile", "File"), ("ProfileLock", "File"), ("JOURNALDIR", "CreateFolder")},
-          f"{name}: only the profile, its lock file and the journals' folder get access lists of their own")
+    check(set(locks) == {("Profile", "File"), ("ProfileLock", "File")},
+          f"{name}: only the profile and its lock file get access lists of their own")
     aces = lambda sddl: set(sddl[sddl.index("(") :].strip("()").split(")("))
     for lock_object in ("Profile", "ProfileLock"):
         sddl = locks.get((lock_object, "File"), "D:P()")
         check(sddl.startswith("D:P"), f"{name}: {lock_object}: the access list is complete, nothing inherited")
         check(aces(sddl) == {"A;;FA;;;SY", "A;;FA;;;BA", "A;;0x12019f;;;BU"},
               f"{name}: {lock_object}: users read and write it, only administrators and the system do more")
-    journals = locks.get(("JOURNALDIR", "CreateFolder"), "D:P()")
-    check(journals.startswith("D:P") and aces(journals) == {"A;OICI;FA;;;SY", "A;OICI;FA;;;BA", "A;;0x1200ab;;;BU",
-                                                             "A;OICIIO;FA;;;CO"},
-          f"{name}: users add journals to their folder and own only their own")
-    check(rows(t, "CreateFolder", Directory_="JOURNALDIR"), f"{name}: the journals' folder is made")
+    check(not [r for r in t.get("Directory", []) if ".quorvel.cfg.journals" in r.get("DefaultDir", "")],
+          f"{name}: no folder that all users share for the journals (each keeps his own)")
     check("LockPermissions" not in t, f"{name}: no access list by localised group names")
 
 

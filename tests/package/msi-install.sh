@@ -80,7 +80,7 @@ msiexec /i "$(win "$msi_dir/quorvel-$version-x64.msi")" /qn
 source "$here/msi-run-installed.sh"
 msiexec /x "$(win "$msi_dir/quorvel-$version-x64.msi")" /qn
 check "uninstall kept the profile and the user's alarm journal" \
-  '[ -f "$program_dir/quorvel.cfg" ] && [ -n "$(ls -A "$program_dir/.quorvel.cfg.journals" 2>/dev/null)" ] && [ ! -e "$program_dir/quorvel.exe" ]'
+  '[ -f "$program_dir/quorvel.cfg" ] && [ -n "$(ls -A "$WINEPREFIX"/drive_c/users/*/AppData/Local/Quorvel/*.journal 2>/dev/null)" ] && [ ! -e "$program_dir/quorvel.exe" ]'
 msiexec /x "$(win "$msi_dir/quorvel-sim-$version-x64.msi")" /qn
 check "simulators: the registration removed" '! wine reg query "$clsid_key" >/dev/null 2>&1'
 check "simulators: nothing left" '[ ! -e "$WINEPREFIX/drive_c/Program Files/Quorvel Simulators" ]'

@@ -117,6 +117,9 @@ TEST(ProfileSharingTest, WriteWaitsForTheLockHolder)
     EXPECT_EQ(ReadValue(path, "S", "fromHolder"), "yes");
 }
 
+// A lock held far longer than any write takes is held by a copy that hangs:
+// a write goes on without it after the wait. One that must not wait at all
+// writes nothing and says the lock is taken.
 TEST(ProfileSharingTest, LockHeldForeverDoesNotStallTheWrite)
 {
     TempDirectory dir;
@@ -126,9 +129,16 @@ TEST(ProfileSharingTest, LockHeldForeverDoesNotStallTheWrite)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);  // a separate open file: conflicts like another process
 
-    EXPECT_TRUE(PrivateProfileWriteString("S", "k", "2", path));
+    EXPECT_EQ(platform::PrivateProfileTryWriteStrings({{"S", "k", "3"}}, path),
+              platform::ProfileWrite::LockBusy);
+    EXPECT_EQ(ReadValue(path, "S", "k"), "1");
+    EXPECT_TRUE(platform::PrivateProfileWriteStrings({{"S", "k", "2"}}, path,
+                                                     std::chrono::milliseconds(200)));
     EXPECT_EQ(ReadValue(path, "S", "k"), "2");
     close(fd);
+    EXPECT_EQ(platform::PrivateProfileTryWriteStrings({{"S", "k", "4"}}, path),
+              platform::ProfileWrite::Stored);
+    EXPECT_EQ(ReadValue(path, "S", "k"), "4");
 }
 
 // Owner and group need a second user: run as root, the writer drops to

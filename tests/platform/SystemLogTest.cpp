@@ -23,9 +23,16 @@ namespace {
 constexpr int kNoNamespace = 77;
 constexpr int kFailed = 1;
 
+struct Entry
+{
+    platform::SystemLogLevel level;
+    unsigned id;
+    std::string text;
+};
+
 // In the child: writes the entries through CSystemLog and sends what the log
 // socket received to the parent's pipe, one datagram per line.
-[[noreturn]] void WriteInPrivateNamespace(int out)
+[[noreturn]] void WriteInPrivateNamespace(int out, const std::vector<Entry> &entries)
 {
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
         || mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0)
@@ -38,13 +45,10 @@ constexpr int kFailed = 1;
         _exit(kFailed);
     {
         platform::CSystemLog log;
-        log.Write(platform::SystemLogLevel::Information, 1, "Quorvel started");
-        log.Write(platform::SystemLogLevel::Warning, 5, "Paging server not found: 0x80040154");
-        log.Write(
-            platform::SystemLogLevel::Error, 8,
-            "Command not handed over: [send2(\"T\",\"Pump 3\",\"\",0,\"Quorvel\",\"N|P3\",)]");
+        for (const Entry &entry : entries)
+            log.Write(entry.level, entry.id, entry.text);
     }
-    for (int received = 0; received < 3; ++received) {
+    for (std::size_t received = 0; received < entries.size(); ++received) {
         char buffer[2048];
         const ssize_t size = recv(sock, buffer, sizeof buffer, MSG_DONTWAIT);
         if (size <= 0)
@@ -57,16 +61,22 @@ constexpr int kFailed = 1;
     _exit(0);
 }
 
-TEST(SystemLogTest, EntriesReachTheLogSocketWithIdentAndPriority)
+// What the log socket received for the entries, one datagram a line; empty
+// with `skipped` set where no private namespace can be had.
+std::vector<std::string> Capture(const std::vector<Entry> &entries, pid_t &writer, bool &skipped)
 {
+    skipped = false;
     int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
+    if (pipe(pipeEnds) != 0)
+        return {};
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0)
+        return {};
     if (child == 0) {
         close(pipeEnds[0]);
-        WriteInPrivateNamespace(pipeEnds[1]);
+        WriteInPrivateNamespace(pipeEnds[1], entries);
     }
+    writer = child;
     close(pipeEnds[1]);
     std::string received;
     char buffer[4096];
@@ -74,17 +84,31 @@ TEST(SystemLogTest, EntriesReachTheLogSocketWithIdentAndPriority)
         received.append(buffer, static_cast<std::size_t>(size));
     close(pipeEnds[0]);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == kNoNamespace)
-        GTEST_SKIP() << "no private mount namespace here (needs root)";
-    ASSERT_EQ(WEXITSTATUS(status), 0) << received;
-
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return {};
+    skipped = WEXITSTATUS(status) == kNoNamespace;
+    if (WEXITSTATUS(status) != 0)
+        return {};
     std::vector<std::string> lines;
     for (std::size_t start = 0, end; (end = received.find('\n', start)) != std::string::npos;
          start = end + 1)
         lines.push_back(received.substr(start, end - start));
-    ASSERT_EQ(lines.size(), 3u) << received;
+    return lines;
+}
+
+TEST(SystemLogTest, EntriesReachTheLogSocketWithIdentAndPriority)
+{
+    pid_t child = 0;
+    bool skipped = false;
+    const std::vector<std::string> lines = Capture(
+        {{platform::SystemLogLevel::Information, 1, "Quorvel started"},
+         {platform::SystemLogLevel::Warning, 5, "Paging server not found: 0x80040154"},
+         {platform::SystemLogLevel::Error, 8,
+          "Command not handed over: [send2(\"T\",\"Pump 3\",\"\",0,\"Quorvel\",\"N|P3\",)]"}},
+        child, skipped);
+    if (skipped)
+        GTEST_SKIP() << "no private mount namespace here (needs root)";
+    ASSERT_EQ(lines.size(), 3u);
     // <facility * 8 + severity>: user (1) with info (6), warning (4), err (3).
     const std::string pid = "quorvel[" + std::to_string(child) + "]: ";
     struct Expected
@@ -102,6 +126,32 @@ TEST(SystemLogTest, EntriesReachTheLogSocketWithIdentAndPriority)
         EXPECT_EQ(lines[i].rfind(expected[i].priority, 0), 0u);
         EXPECT_NE(lines[i].find(pid + expected[i].text), std::string::npos);
     }
+}
+
+// A node's text with a line break and a terminal's escape sequences: one
+// entry, its control characters written out, nothing that reads as an
+// entry of its own.
+TEST(SystemLogTest, ControlCharactersOfATextCannotForgeAnEntry)
+{
+    const std::string forged = "<11>Jan  3 12:00:00 quorvel[1]: Quorvel ended";
+    pid_t child = 0;
+    bool skipped = false;
+    const std::vector<std::string> lines =
+        Capture({{platform::SystemLogLevel::Error, 8,
+                  "Command not handed over: [send2(\"T\",\"Pump\r\n" + forged
+                      + "\x1B[2J\xC2\x9B\",\"\",0,\"Quorvel\",\"N|P3\",)]"}},
+                child, skipped);
+    if (skipped)
+        GTEST_SKIP() << "no private mount namespace here (needs root)";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("quorvel[" + std::to_string(child)
+                            + "]: Command not handed over: "
+                              "[send2(\"T\",\"Pump\\x0D\\x0A"
+                            + forged + "\\x1B[2J\\xC2\\x9B\","),
+              std::string::npos)
+        << lines[0];
+    for (const char control : {'\r', '\x1B'})
+        EXPECT_EQ(lines[0].find(control), std::string::npos) << lines[0];
 }
 
 TEST(SystemLogTest, WritingWithoutALogDaemonGoesOn)

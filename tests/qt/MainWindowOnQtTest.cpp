@@ -70,7 +70,9 @@ protected:
     {
         m_dlg = std::make_unique<CQuorvelDlg>(
             CQuorvelServices{m_node, m_trace, m_servers},
-            CQuorvelStart{.programPath = ProgramPath(), .debug = debug});
+            CQuorvelStart{.programPath = ProgramPath(),
+                          .debug = debug,
+                          .stateDirectory = m_directory.path().toStdString()});
         m_host = std::make_unique<CQtDialogHost>(*m_dlg);
         m_host->InitDialog();
         m_host->ShowWindow(ShowCommand::Show);
@@ -135,14 +137,14 @@ TEST_F(MainWindowOnQt, SetUpFillsTheWindowAndWritesNothing)
     EXPECT_FALSE(ProfileExists());
 }
 
-TEST_F(MainWindowOnQt, ClickingACheckBoxWritesTheWholeGroup)
+// Only what changed: a key another user's window set stays as it is.
+TEST_F(MainWindowOnQt, ClickingACheckBoxWritesWhatChanged)
 {
     Open();
     QTest::mouseClick(Widget<QCheckBox>(IDC_ADD_NODE), Qt::LeftButton);
     EXPECT_EQ(Stored("Messages", "AddNode"), "1");
-    EXPECT_EQ(Stored("Messages", "ConditionType"), "0");
-    EXPECT_EQ(Stored("Messages", "UseMessagePriority"), "1");
-    EXPECT_EQ(Stored("Signing", "SignFixToNorvMode"), "0");
+    EXPECT_EQ(Stored("Messages", "ConditionType"), "<missing>");
+    EXPECT_EQ(Stored("Signing", "SignFixToNorvMode"), "<missing>");
     EXPECT_EQ(Stored("Messages", "TxtComming"), "<missing>");
 }
 

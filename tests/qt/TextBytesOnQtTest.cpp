@@ -76,7 +76,8 @@ protected:
         m_dlg = std::make_unique<CQuorvelDlg>(
             CQuorvelServices{m_node, m_trace, m_servers},
             CQuorvelStart{.programPath =
-                              m_directory.filePath(QStringLiteral("quorvel")).toStdString()});
+                              m_directory.filePath(QStringLiteral("quorvel")).toStdString(),
+                          .stateDirectory = m_directory.path().toStdString()});
         m_host = std::make_unique<CQtDialogHost>(*m_dlg);
         m_host->InitDialog();
         m_host->ShowWindow(ShowCommand::Show);

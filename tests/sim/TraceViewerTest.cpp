@@ -136,7 +136,15 @@ void PrintTo(const PrintableCase &row, std::ostream *out)
 
 const PrintableCase kPrintableCases[] = {
     {"PlainText", "Node=42", "Node=42"},
-    {"TabStays", "a\tb", "a\tb"},
+    {"TabShown", "a\tb", "a\\x09b"},
+    {"C1ControlInUtf8Shown",
+     "a\xC2\x9B"
+     "31m",
+     "a\\xC2\\x9B31m"},
+    {"LoneC1ByteShown",
+     "a\x9B"
+     "31m",
+     "a\\x9B31m"},
     {"EscapeSequenceDefused", "a\x1b[31mred", "a\\x1B[31mred"},
     {"TrailingCarriageReturnDropped", "line\r", "line"},
     {"InnerCarriageReturnShown", "a\rb", "a\\x0Db"},

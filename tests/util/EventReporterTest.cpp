@@ -77,6 +77,12 @@ TEST_F(EventReporterTest, EveryEventHasItsLevelNumberAndText)
          "Event of the paging server ignored"},
         {ProgramEvent::JournalSetAside, SystemLogLevel::Warning, 11,
          "Alarm journal damaged and set aside"},
+        {ProgramEvent::UncleanEnd, SystemLogLevel::Warning, 15,
+         "Quorvel did not end cleanly last time"},
+        {ProgramEvent::TimerNotStarted, SystemLogLevel::Error, 16,
+         "Poll timer could not be started"},
+        {ProgramEvent::NodeFoundAgain, SystemLogLevel::Information, 17, "SCADA node found"},
+        {ProgramEvent::JournalNotOurs, SystemLogLevel::Warning, 18, "Alarm journal not used"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

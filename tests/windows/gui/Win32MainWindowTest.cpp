@@ -33,7 +33,9 @@ protected:
     {
         m_dlg = std::make_unique<CQuorvelDlg>(
             CQuorvelServices{m_node, m_trace, m_servers},
-            CQuorvelStart{.programPath = m_directory.File("quorvel.exe"), .debug = true});
+            CQuorvelStart{.programPath = m_directory.File("quorvel.exe"),
+                          .debug = true,
+                          .stateDirectory = m_directory.Path()});
         m_host = std::make_unique<CWin32DialogHost>(*m_dlg);
         ASSERT_TRUE(m_host->Create());
         m_host->ShowWindow(ShowCommand::Show);

@@ -111,13 +111,13 @@ TEST_F(TraceViewerPipeTest, PrintsEachLineWithTimeStampAndSenderProcess)
     Printf(*channel, "ForwardFixMessage: %s|%s\n", "NODE1", "TAG1");
     Printf(*channel, "first half, ");
     Printf(*channel, "second half\n");
-    Printf(*channel, "bell\a and tab\tkept\r\n");
+    Printf(*channel, "bell\a and tab\tshown\r\n");
     const std::string longLine(65000, 'L');
     channel->WriteText((longLine + "\n").c_str());
 
     EXPECT_TRUE(WaitForLine(OwnLine("ForwardFixMessage: NODE1\\|TAG1"))) << Log();
     EXPECT_TRUE(WaitForLine(OwnLine("first half, second half"))) << Log();
-    EXPECT_TRUE(WaitForLine(OwnLine("bell\\\\x07 and tab\tkept"))) << Log();
+    EXPECT_TRUE(WaitForLine(OwnLine("bell\\\\x07 and tab\\\\x09shown"))) << Log();
     // Too long for a regular expression: the text after the process id, to
     // the end of the line (standard output is a text stream: CR LF).
     EXPECT_TRUE(WaitUntil([&] { return Log().find("] " + longLine + "\r\n") != std::string::npos; }, 10s));

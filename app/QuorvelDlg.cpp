@@ -52,9 +52,9 @@ CQuorvelDlg::CQuorvelDlg(const CQuorvelServices &services, CQuorvelStart start)
     , m_pHost(&CNullDialogHost::Instance())
     , m_serverFactory(services.serverFactory)
     , m_strProgramPath(std::move(start.programPath))
+    , m_strStateDirectory(std::move(start.stateDirectory))
     , m_nNodeSearchSeconds(start.nodeSearchSeconds)
     , m_pServiceManager(services.serviceManager)
-    , m_strStateDirectory(std::move(start.stateDirectory))
 {
     m_bDiagnose = start.debug;
     SetEventReporter(services.events);

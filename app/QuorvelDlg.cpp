@@ -52,6 +52,7 @@ CQuorvelDlg::CQuorvelDlg(const CQuorvelServices &services, CQuorvelStart start)
     , m_pHost(&CNullDialogHost::Instance())
     , m_serverFactory(services.serverFactory)
     , m_strProgramPath(std::move(start.programPath))
+    , m_clockMs(services.clockMs)
 {
     m_bDiagnose = start.debug;
     SetEventReporter(services.events);
@@ -157,7 +158,7 @@ void CQuorvelDlg::OnDestroy()
         m_nTimer = 0;
     }
     if (m_pServer)
-        SendServerCommand("[exit()]");
+        HandToServer("[exit()]");
     if (m_pEventSink)
         m_pEventSink->Disconnect();
     ReleaseServer();

@@ -37,6 +37,7 @@ enum class DurableReadStatus
 {
     Ok,
     Missing,
+    Denied, // the user may not read it (or the folder it is in)
     Failed, // not readable, not a regular file, or larger than the limit
 };
 

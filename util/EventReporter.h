@@ -26,6 +26,9 @@ enum class ProgramEvent : unsigned
     OpenCallDropped = 9,
     EventIgnored = 10,
     JournalSetAside = 11,
+    JournalNotWritten = 12,
+    JournalWrittenAgain = 13,
+    JournalNoAccess = 14,
 };
 
 class CEventReporter

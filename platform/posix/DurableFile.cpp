@@ -90,7 +90,9 @@ DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents
     contents.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return errno == ENOENT ? DurableReadStatus::Missing : DurableReadStatus::Failed;
+        return errno == ENOENT                  ? DurableReadStatus::Missing
+            : errno == EACCES || errno == EPERM ? DurableReadStatus::Denied
+                                                : DurableReadStatus::Failed;
     struct stat info
     {
     };

@@ -75,9 +75,9 @@ DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-            ? DurableReadStatus::Missing
-            : DurableReadStatus::Failed;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return DurableReadStatus::Missing;
+        return error == ERROR_ACCESS_DENIED ? DurableReadStatus::Denied : DurableReadStatus::Failed;
     }
     LARGE_INTEGER size{};
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)

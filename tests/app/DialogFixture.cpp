@@ -34,7 +34,7 @@ std::map<std::string, std::string> DialogTest::ProfileEntries() const
 CQuorvelDlg &DialogTest::Open(int startDelay, bool debug)
 {
     dlg = std::make_unique<CQuorvelDlg>(
-        CQuorvelServices{node, trace, servers, events},
+        CQuorvelServices{node, trace, servers, events, clock},
         CQuorvelStart{.programPath = ProgramPath(), .startDelay = startDelay, .debug = debug});
     EXPECT_TRUE(host.Open(*dlg));
     return *dlg;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,4 +41,6 @@ protected:
     std::unique_ptr<CQuorvelDlg> dlg;
     // Handed to the window logic by Open when set.
     CEventReporter *events = nullptr;
+    // The window logic's clock in milliseconds, when set.
+    std::function<std::uint64_t()> clock;
 };

@@ -18,6 +18,7 @@ CommandFailure ClassifyCommandFailure(HRESULT hr)
         return CommandFailure::NotSent;
     case 0x80010007u: // RPC_E_SERVER_DIED: gone while it had the call
     case 0x800706BEu: // RPC_S_CALL_FAILED
+    case 0x8007071Au: // RPC_S_CALL_CANCELLED: given up on the way, where is not known
     case 0x8001011Fu: // RPC_E_TIMEOUT
         return CommandFailure::MayHaveRun;
     default:

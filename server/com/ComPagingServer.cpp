@@ -16,18 +16,6 @@ std::string Describe(const char *what, HRESULT hr)
     return text;
 }
 
-// The server went while a call was out: it may have carried the call out.
-bool IsServerGoneDuringTheCall(HRESULT hr)
-{
-    switch (static_cast<std::uint32_t>(hr)) {
-    case 0x80010007u: // RPC_E_SERVER_DIED
-    case 0x800706BEu: // RPC_S_CALL_FAILED
-        return true;
-    default:
-        return false;
-    }
-}
-
 HRESULT FindEventConnectionPoint(INorvicasterServer *server, const IID &eventIid,
                                  IConnectionPoint **point)
 {

@@ -38,19 +38,19 @@ public:
     // The text goes over as a BSTR in the ANSI code page; the reply is freed
     // unread, the result is always empty. Server events are let in while it
     // waits, at most the time-out (ComTimeouts.h). Throws CComError with:
-    // - RPC_E_CALL_CANCELED when the server did not answer in time, or is
-    //   still inside an earlier call it did not answer (the command is then
-    //   not sent at all);
-    // - RPC_E_DISCONNECTED when the server had gone before the call reached
-    //   it (RPC_S_SERVER_UNAVAILABLE, RPC_E_DISCONNECTED and their kin):
-    //   the command did not run, and the window makes the server anew and
-    //   hands it over again;
-    // - any other status as it came, among them those that say the server
-    //   went while it had the command (RPC_S_CALL_FAILED, RPC_E_SERVER_DIED):
-    //   it may have been carried out, so it must not be handed over again.
+    // - RPC_E_CALL_CANCELED, may have run, when the server did not answer in
+    //   time (LastRunOutCommand tells later whether it took it);
+    // - RPC_E_CALL_CANCELED, not sent, while the server is still inside an
+    //   earlier call it did not answer;
+    // - RPC_E_DISCONNECTED, not sent, when the server had gone before the
+    //   call reached it (RPC_S_SERVER_UNAVAILABLE, RPC_E_DISCONNECTED and
+    //   their kin): the window makes the server anew and hands it over again;
+    // - any other status as it came: may have run when the server went while
+    //   it had the command (RPC_S_CALL_FAILED, RPC_E_SERVER_DIED), not sent
+    //   for a call the server rejected unseen (RPC_E_CALL_REJECTED), else
+    //   the server's refusal.
     std::string Command(const std::string &text) override;
     LateAnswer LastRunOutCommand() override;
-    std::string Command(const std::string &text) override;
     // Advises a new COM sink object that passes the events to sink.
     HRESULT Advise(IServerEvents *sink, std::uint32_t *cookie) override;
     // Revokes the connection and cuts its sink object off, also when the

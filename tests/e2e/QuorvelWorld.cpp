@@ -1,5 +1,7 @@
 #include "tests/e2e/QuorvelWorld.h"
 
+#include <csignal>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +135,28 @@ void QuorvelWorld::StartServer()
     const bool up = WaitUntil([&] { return ServerControl({"sinks"}) == 0; }, 10s);
     if (!up)
         throw std::runtime_error("norvicaster-sim did not start: " + ReadWholeFile(m_serverLog));
+}
+
+void QuorvelWorld::BeginServerHang()
+{
+    m_server.Signal(SIGSTOP);
+}
+
+void QuorvelWorld::EndServerHang()
+{
+    m_server.Signal(SIGCONT);
+}
+
+void QuorvelWorld::StopServer()
+{
+    m_server.Signal(SIGCONT);
+    m_server.Signal(SIGKILL);
+    m_server.WaitForExit(5s);
+}
+
+void QuorvelWorld::RequestClose()
+{
+    m_program.Signal(SIGTERM);
 }
 
 void QuorvelWorld::StartTraceServer()

@@ -3,6 +3,7 @@
 // against norvicaster-sim.exe (a COM local server), fixsim.exe and
 // quorvel-trace.exe, under Wine with a display.
 #include "tests/e2e/ForwardedAlarm.h"
+#include "tests/e2e/NothingLostCases.h"
 #include "tests/e2e/WholeProgramCases.h"
 #include "tests/windows/e2e/WindowsWorld.h"
 
@@ -51,6 +52,10 @@ namespace whole_program {
 INSTANTIATE_TYPED_TEST_SUITE_P(Windows, AlarmRoad, BothNodes, NodeName);
 INSTANTIATE_TYPED_TEST_SUITE_P(Windows, AcknowledgementInTheNode, IfixNode, NodeName);
 } // namespace whole_program
+
+namespace nothing_lost {
+INSTANTIATE_TYPED_TEST_SUITE_P(Windows, NothingLost, IfixNode, whole_program::NodeName);
+} // namespace nothing_lost
 
 namespace {
 

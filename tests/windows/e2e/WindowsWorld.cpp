@@ -282,6 +282,21 @@ void WindowsWorld::StartServer()
         throw std::runtime_error("norvicaster-sim did not start: " + ServerLog());
 }
 
+void WindowsWorld::BeginServerHang()
+{
+    ServerControl({"hang", "600000", "command"});
+}
+
+void WindowsWorld::EndServerHang()
+{
+    ServerControl({"wake"});
+}
+
+void WindowsWorld::StopServer()
+{
+    EndServers(false);
+}
+
 void WindowsWorld::StartTrace()
 {
     if (!m_trace.Start(Pieces().trace, {}, m_traceLog))

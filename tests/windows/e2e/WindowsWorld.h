@@ -62,6 +62,15 @@ public:
     WindowsWorld &operator=(const WindowsWorld &) = delete;
 
     void StartProgram();
+    // The server hangs in its next command, answering nobody, until
+    // EndServerHang wakes it.
+    void BeginServerHang();
+    void EndServerHang();
+    // The server ends; StartServer serves again.
+    void StopServer();
+    void StartServer();
+    // A close request, as a user of the desktop makes it.
+    void RequestClose() { AskProgramToClose(); }
     // The world's copy of quorvel.exe, its profile and the node's DLLs beside it.
     const std::string &ProgramPath() const { return m_programPath; }
     WindowsChild &Program() { return m_program; }
@@ -95,7 +104,6 @@ private:
     void CopyProgram();
     void WriteProfile();
     void CreateNode();
-    void StartServer();
     void StartTrace();
     // Ends the simulator this world serves and any COM started; with
     // mustEndOnQuit, one that did not end on 'quit' fails the test.

@@ -3,6 +3,7 @@
 // the server, with the alarm's call id and text.
 #include "platform/UserName.h"
 #include "tests/app/DialogFixture.h"
+#include "tests/support/RecordingSystemLog.h"
 
 #include <gmock/gmock.h>
 
@@ -19,30 +20,13 @@ using ::testing::StartsWith;
 
 namespace {
 
-class RecordingSystemLog : public platform::ISystemLog
-{
-public:
-    bool Write(platform::SystemLogLevel level, unsigned, const std::string &text) override
-    {
-        entries.push_back({level, text});
-        return false; // as with a log that cannot be written: nothing changes
-    }
-    std::vector<std::pair<platform::SystemLogLevel, std::string>> entries;
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto &entry : entries)
-            texts.push_back(entry.second);
-        return texts;
-    }
-};
-
 class EventLogTest : public DialogTest
 {
 protected:
     EventLogTest() { events = &reporter; }
 
-    RecordingSystemLog log;
+    // As with a log that cannot be written: nothing changes.
+    RecordingSystemLog log{false};
     CEventReporter reporter{log, [this] { return static_cast<std::uint32_t>(host.Now()); }};
 };
 

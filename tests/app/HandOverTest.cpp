@@ -5,6 +5,7 @@
 #include "journal/JournalFormat.h"
 #include "server/ServerStatusText.h"
 #include "tests/app/DialogFixture.h"
+#include "tests/support/RecordingSystemLog.h"
 
 #include <gmock/gmock.h>
 
@@ -23,17 +24,6 @@ using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 namespace {
-
-class RecordingLog : public platform::ISystemLog
-{
-public:
-    bool Write(platform::SystemLogLevel, unsigned, const std::string &text) override
-    {
-        texts.push_back(text);
-        return true;
-    }
-    std::vector<std::string> texts;
-};
 
 class HandOverTest : public DialogTest
 {
@@ -73,6 +63,16 @@ protected:
     }
 
     std::size_t Waiting() { return dlg->Journal().Commands().size(); }
+
+    // One tick takes these alarms, an item each, while the server holds
+    // every command back.
+    void TakeHeldBack(int count)
+    {
+        HoldBack(true);
+        for (int n = 1; n <= count; ++n)
+            node.AddItem({Alarm("T" + std::to_string(n))});
+        host.Advance(1000);
+    }
 };
 
 // --- what a failed command means -----------------------------------------
@@ -197,9 +197,7 @@ TEST_F(HandOverTest, AHungServerDropsNothingAndGetsEverythingInOrderOnceItAnswer
 TEST_F(HandOverTest, ASignCidNeverGoesBeforeTheSend2OfItsCall)
 {
     OpenDetected();
-    HoldBack(true);
-    node.AddItem({Alarm("T1")});
-    host.Advance(1000);
+    TakeHeldBack(1);
     // Acknowledged in the node while its send2 still waits.
     node.SetAcknowledged("SCADA1", "T1");
     node.AddItem({Alarm("T2")});
@@ -219,9 +217,7 @@ TEST_F(HandOverTest, ASignCidNeverGoesBeforeTheSend2OfItsCall)
 TEST_F(HandOverTest, ASignCidOfAReplayedRecordGoesAfterItsSend2)
 {
     OpenDetected();
-    HoldBack(true);
-    node.AddItem({Alarm("T1")});
-    host.Advance(1000);
+    TakeHeldBack(1);
     // The process ends with the send2 not handed over.
     dlg.reset();
 
@@ -357,10 +353,7 @@ TEST_F(HandOverTest, ASlowServerGetsOnlyWhatFitsIntoATicksTime)
     std::uint64_t now = 0;
     clock = [&now] { return now; };
     OpenDetected();
-    HoldBack(true);
-    for (int n = 1; n <= 5; ++n)
-        node.AddItem({Alarm("T" + std::to_string(n))});
-    host.Advance(1000);
+    TakeHeldBack(5);
     HoldBack(false);
     servers.log.clear();
     servers.last->onCommand = [&now](const std::string &) { now += 300; };
@@ -377,10 +370,7 @@ TEST_F(HandOverTest, ACloseRequestDuringADrainEndsItWithinTheTicksTime)
     std::uint64_t now = 0;
     clock = [&now] { return now; };
     OpenDetected();
-    HoldBack(true);
-    for (int n = 1; n <= 5; ++n)
-        node.AddItem({Alarm("T" + std::to_string(n))});
-    host.Advance(1000);
+    TakeHeldBack(5);
     HoldBack(false);
     servers.log.clear();
     servers.last->onCommand = [&](const std::string &command) {
@@ -402,9 +392,7 @@ TEST_F(HandOverTest, ACloseRequestDuringADrainEndsItWithinTheTicksTime)
 TEST_F(HandOverTest, TheWaitingCountGoesOnceEverythingIsHandedOver)
 {
     OpenDetected();
-    HoldBack(true);
-    node.AddItem({Alarm("T1")});
-    host.Advance(1000);
+    TakeHeldBack(1);
     EXPECT_THAT(host.GetControlText(IDC_STATUS), HasSubstr("1 Alarm wartet"));
 
     HoldBack(false);
@@ -419,7 +407,7 @@ TEST_F(HandOverTest, TheWaitingCountGoesOnceEverythingIsHandedOver)
 // the log say so, and once a write succeeds the file holds them all.
 TEST_F(HandOverTest, AJournalThatCannotBeWrittenIsShownAndCatchesUpOnceItCan)
 {
-    RecordingLog log;
+    RecordingSystemLog log;
     CEventReporter reporter{log, [this] { return static_cast<std::uint32_t>(host.Now()); }};
     events = &reporter;
     Open();
@@ -437,14 +425,14 @@ TEST_F(HandOverTest, AJournalThatCannotBeWrittenIsShownAndCatchesUpOnceItCan)
     EXPECT_THAT(
         host.GetControlText(IDC_STATUS),
         AllOf(StartsWith("Journal nicht schreibbar: " + path), HasSubstr("2 Alarme warten")));
-    EXPECT_THAT(log.texts, Contains(StartsWith("Alarm journal not written")));
+    EXPECT_THAT(log.Texts(), Contains(StartsWith("Alarm journal not written")));
 
     std::filesystem::remove(folder);
     std::filesystem::create_directory(folder);
     node.AddItem({Alarm("T3")});
     host.Advance(1000);
 
-    EXPECT_THAT(log.texts, Contains(StartsWith("Alarm journal written again")));
+    EXPECT_THAT(log.Texts(), Contains(StartsWith("Alarm journal written again")));
     EXPECT_THAT(trace.Printed(), Contains(HasSubstr("is written again")));
     // A process that dies now finds all three.
     CAlarmJournal reread(path);

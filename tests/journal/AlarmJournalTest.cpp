@@ -281,10 +281,12 @@ TEST_F(AlarmJournalTest, SettingAsideCopiesFirstAndReplacesAfter)
     damaged[damaged.size() - 30] ^= 0x01;
     WriteBytes(Path(), damaged);
 
-    CAlarmJournal journal(Path());
-    const JournalLoadReport report = journal.Load();
-    EXPECT_EQ(report.strSetAsidePath, Path() + ".damaged");
-    EXPECT_EQ(ReadBytes(Path() + ".damaged"), damaged);
+    {
+        CAlarmJournal journal(Path());
+        const JournalLoadReport report = journal.Load();
+        EXPECT_EQ(report.strSetAsidePath, Path() + ".damaged");
+        EXPECT_EQ(ReadBytes(Path() + ".damaged"), damaged);
+    }
     // Set aside twice (a start that died after the copy): nothing is lost,
     // the second copy goes beside the first.
     WriteBytes(Path(), damaged);

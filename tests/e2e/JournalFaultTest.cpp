@@ -62,9 +62,15 @@ void KillAndRestart(QuorvelWorld &world, Victim victim)
         world.StartServer();
 }
 
-void RaiseAlarmsThroughKills(Victim victim)
+// takeDelayMs: how late the node answers each read of its queue.
+void RaiseAlarmsThroughKills(Victim victim, int takeDelayMs = 0, int alarms = kAlarms,
+                             int kills = kKills)
 {
-    QuorvelWorld world(TeamAlarmOptions());
+    WorldOptions options = TeamAlarmOptions();
+    if (takeDelayMs > 0)
+        options.environment.push_back("QUORVEL_FIXSIM_TAKE_DELAY_MS="
+                                      + std::to_string(takeDelayMs));
+    QuorvelWorld world(options);
     world.StartProgram();
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -72,14 +78,14 @@ void RaiseAlarmsThroughKills(Victim victim)
     std::uniform_int_distribution<int> pause(0, 1500);
 
     int raised = 0;
-    for (int kill = 0; kill < kKills; ++kill) {
-        for (int i = 0; i < kAlarms / kKills; ++i)
+    for (int kill = 0; kill < kills; ++kill) {
+        for (int i = 0; i < alarms / kills; ++i)
             RaiseTeamAlarm(world, AlarmTag(++raised));
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
         KillAndRestart(world, victim);
     }
 
-    const std::string last = "SCADA1|" + AlarmTag(kAlarms);
+    const std::string last = "SCADA1|" + AlarmTag(alarms);
     ASSERT_TRUE(WaitUntil(
         [&] {
             const auto ids = Send2CallIds(world);
@@ -88,7 +94,7 @@ void RaiseAlarmsThroughKills(Victim victim)
         60s))
         << world.Transcript();
 
-    at_least_once::ExpectEveryAlarmAtLeastOnce(Send2CallIds(world), kAlarms, kKills,
+    at_least_once::ExpectEveryAlarmAtLeastOnce(Send2CallIds(world), alarms, kills,
                                                world.Transcript());
     EXPECT_TRUE(world.Program().IsRunning()) << world.Transcript();
 }
@@ -96,6 +102,13 @@ void RaiseAlarmsThroughKills(Victim victim)
 TEST(JournalFault, ProgramKilledAtRandomMomentsLosesNoAlarm)
 {
     RaiseAlarmsThroughKills(Victim::Program);
+}
+
+// A node that answers each read in 150 ms: a kill lands between the takes
+// of a tick, after some of its items have left the node.
+TEST(JournalFault, ProgramKilledBetweenTheSlowTakesOfATickLosesNoAlarm)
+{
+    RaiseAlarmsThroughKills(Victim::Program, 150, 100, 10);
 }
 
 TEST(JournalFault, PagingServerKilledAtRandomMomentsLosesNoAlarm)

@@ -88,6 +88,7 @@ std::vector<std::string> QuorvelWorld::Environment() const
         std::string("LD_LIBRARY_PATH=") +
             (m_options.node == NodeKind::IFix ? SIM_IFIX_DIR : SIM_FIX32_DIR),
     };
+    env.insert(env.end(), m_options.environment.begin(), m_options.environment.end());
     for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char *value = std::getenv(name))
             env.push_back(std::string(name) + "=" + value);

@@ -29,6 +29,8 @@ struct WorldOptions
     bool startServer = true;
     bool startTrace = true;
     std::vector<std::string> programArguments = {"/DEBUG"};
+    // NAME=VALUE settings every component gets besides the world's own.
+    std::vector<std::string> environment;
 };
 
 class QuorvelWorld

@@ -294,6 +294,9 @@ void WindowsWorld::EndServerHang()
 
 void WindowsWorld::StopServer()
 {
+    // Unregistered first: COM would start a registered server anew for the
+    // program's next creation.
+    RunToEnd(Pieces().server, {"/UnregServer"}, nullptr);
     EndServers(false);
 }
 

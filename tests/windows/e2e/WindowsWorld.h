@@ -66,7 +66,8 @@ public:
     // EndServerHang wakes it.
     void BeginServerHang();
     void EndServerHang();
-    // The server ends; StartServer serves again.
+    // The server ends and is unregistered; StartServer registers and serves
+    // again.
     void StopServer();
     void StartServer();
     // A close request, as a user of the desktop makes it.

@@ -285,9 +285,11 @@ bool CAlarmJournal::CatchUp()
 bool CAlarmJournal::AppendEntries(const std::string &bytes, bool flush, std::size_t entries)
 {
     // The file lacks what an earlier write could not store: appending to it
-    // would leave a gap, so it is written anew from memory, whole.
+    // would leave a gap. It is written anew from memory, whole, by CatchUp
+    // (once a tick), not by every mark: on a full disk each try costs a
+    // write of the whole journal.
     if (m_bBehind)
-        return Rewrite();
+        return false;
     if (!m_file.IsOpen() && !m_file.Open(m_strPath)) {
         m_strProblem = "cannot open " + m_strPath;
         m_bBehind = true;

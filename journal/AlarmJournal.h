@@ -13,8 +13,8 @@
 // every start and whenever it has grown well past what it holds.
 //
 // The journal works in memory when its file cannot be written; the caller
-// learns so from the results and from ProblemText(). The next write that
-// succeeds writes the file anew from what is held in memory.
+// learns so from the results and from ProblemText(). CatchUp, called once a
+// poll tick, then tries to write the file anew from what memory holds.
 #include "ifix/FixMessage.h"
 #include "journal/JournalFormat.h"
 

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -295,8 +301,8 @@ TEST_F(AlarmJournalTest, SettingAsideCopiesFirstAndReplacesAfter)
     EXPECT_EQ(PendingTags(again), (std::vector<std::string>{"T1", "T2"}));
 }
 
-// A write that fails (a full disk) keeps everything in memory; the first
-// write that succeeds afterwards puts it all into the file.
+// A write that fails (a full disk) keeps everything in memory; once a write
+// succeeds again the file gets all of it, and appends go on after it.
 TEST_F(AlarmJournalTest, AfterAFailedWriteTheNextOneWritesWhatMemoryHolds)
 {
     const std::string folder = dir.File("journals");
@@ -312,13 +318,57 @@ TEST_F(AlarmJournalTest, AfterAFailedWriteTheNextOneWritesWhatMemoryHolds)
 
     std::filesystem::remove(folder);
     std::filesystem::create_directory(folder);
-    EXPECT_TRUE(journal.AddCommand("[SignCid(SCADA1|T9)]", ""));
+    journal.AddCommand("[SignCid(SCADA1|T9)]", "");
+    EXPECT_TRUE(journal.CatchUp());
     EXPECT_EQ(journal.ProblemText(), "");
+    EXPECT_TRUE(journal.AddCommand("[SignCid(SCADA1|T10)]", ""));
 
     CAlarmJournal next(path);
     next.Load();
     EXPECT_EQ(PendingTags(next), (std::vector<std::string>{"T1", "T2"}));
-    EXPECT_EQ(next.Commands().size(), 2u);
+    EXPECT_EQ(next.Commands().size(), 3u);
 }
+
+#ifndef _WIN32
+// A user who may not enter the journals' folder: no journal is damaged, none
+// is set aside or written over, and the journal says what is wrong. Root
+// may enter any folder, so the load runs as nobody in a child process.
+TEST_F(AlarmJournalTest, AFolderTheUserMayNotEnterIsNoAccessNotDamage)
+{
+    const std::string folder = dir.File("journals");
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/anna.journal";
+    {
+        CAlarmJournal journal(path);
+        journal.Load();
+        journal.AddTaken(Records({"T1"}));
+    }
+    const std::string before = ReadBytes(path);
+    ::chmod(folder.c_str(), 0700);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to load as another user";
+    ::chmod(dir.Path().c_str(), 0755);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(10);
+        CAlarmJournal journal(path);
+        const JournalLoadReport report = journal.Load();
+        const bool said = journal.ProblemText().find("no access") != std::string::npos;
+        journal.AddTaken(Records({"T2"}));
+        ::_exit(report.bDenied && !report.bUnreadable && report.strSetAsidePath.empty() && said
+                    ? 0
+                    : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+}
+#endif
 
 } // namespace

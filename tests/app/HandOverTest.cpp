@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <sstream>
@@ -348,15 +349,31 @@ TEST_F(HandOverTest, EachRecordIsInTheFileBeforeTheNextTake)
 
 // --- a hand-over bounded in time ------------------------------------------
 
-TEST_F(HandOverTest, ASlowServerGetsOnlyWhatFitsIntoATicksTime)
+// Five commands wait for a server that takes 300 ms a command (onCommand
+// runs in each, after the clock has moved on).
+class SlowDrainTest : public HandOverTest
 {
+protected:
+    void WaitForASlowServer(std::function<void(const std::string &)> onCommand = {})
+    {
+        clock = [this] { return now; };
+        OpenDetected();
+        TakeHeldBack(5);
+        HoldBack(false);
+        servers.log.clear();
+        servers.last->onCommand = [this, onCommand](const std::string &command) {
+            now += 300;
+            if (onCommand)
+                onCommand(command);
+        };
+    }
+
     std::uint64_t now = 0;
-    clock = [&now] { return now; };
-    OpenDetected();
-    TakeHeldBack(5);
-    HoldBack(false);
-    servers.log.clear();
-    servers.last->onCommand = [&now](const std::string &) { now += 300; };
+};
+
+TEST_F(SlowDrainTest, ASlowServerGetsOnlyWhatFitsIntoATicksTime)
+{
+    WaitForASlowServer();
 
     host.Advance(1000);
     EXPECT_THAT(Tried(), ElementsAre("send2 T1", "send2 T2"));
@@ -365,19 +382,12 @@ TEST_F(HandOverTest, ASlowServerGetsOnlyWhatFitsIntoATicksTime)
     EXPECT_THAT(Tried(), ElementsAre("send2 T1", "send2 T2", "send2 T3", "send2 T4", "send2 T5"));
 }
 
-TEST_F(HandOverTest, ACloseRequestDuringADrainEndsItWithinTheTicksTime)
+TEST_F(SlowDrainTest, ACloseRequestDuringADrainEndsItWithinTheTicksTime)
 {
-    std::uint64_t now = 0;
-    clock = [&now] { return now; };
-    OpenDetected();
-    TakeHeldBack(5);
-    HoldBack(false);
-    servers.log.clear();
-    servers.last->onCommand = [&](const std::string &command) {
-        now += 300;
+    WaitForASlowServer([this](const std::string &command) {
         if (command.find("SCADA1|T1") != std::string::npos)
             dlg->OnCancelCommand(false);
-    };
+    });
 
     host.Advance(1000);
 

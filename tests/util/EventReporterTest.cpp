@@ -77,6 +77,12 @@ TEST_F(EventReporterTest, EveryEventHasItsLevelNumberAndText)
          "Event of the paging server ignored"},
         {ProgramEvent::JournalSetAside, SystemLogLevel::Warning, 11,
          "Alarm journal damaged and set aside"},
+        {ProgramEvent::JournalNotWritten, SystemLogLevel::Error, 12,
+         "Alarm journal not written: taken alarms are kept in memory only"},
+        {ProgramEvent::JournalWrittenAgain, SystemLogLevel::Information, 13,
+         "Alarm journal written again, with what was kept in memory"},
+        {ProgramEvent::JournalNoAccess, SystemLogLevel::Error, 14,
+         "Alarm journal not readable: no access to its folder"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -55,6 +55,7 @@ CQuorvelDlg::CQuorvelDlg(const CQuorvelServices &services, CQuorvelStart start)
     , m_strStateDirectory(std::move(start.stateDirectory))
     , m_nNodeSearchSeconds(start.nodeSearchSeconds)
     , m_pServiceManager(services.serviceManager)
+    , m_clockMs(services.clockMs)
 {
     m_bDiagnose = start.debug;
     SetEventReporter(services.events);
@@ -171,7 +172,7 @@ void CQuorvelDlg::OnDestroy()
     // once that call has returned.
     const bool callRunning = m_nServerCalls > 0;
     if (m_pServer && !callRunning)
-        SendServerCommand("[exit()]");
+        HandToServer("[exit()]");
     if (m_pEventSink && !callRunning)
         m_pEventSink->Disconnect();
     ReleaseServer();

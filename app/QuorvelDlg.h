@@ -10,6 +10,8 @@
 #include "server/NorvEvSink.h"
 #include "server/PagingServer.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +33,9 @@ struct CQuorvelServices
     CEventReporter *events = nullptr;
     // The service manager that watches the program; none: nobody.
     platform::IServiceManager *serviceManager = nullptr;
+    // Milliseconds from any start, for the time a tick may spend; none: the
+    // system's steady clock.
+    std::function<std::uint64_t()> clockMs = {};
 };
 
 // How the program was started.
@@ -91,9 +96,22 @@ public:
 
     // Paging server
     HRESULT CreateServer();
-    // A failing command is contained here: it ends neither the caller nor the
-    // poll cycle.
+    // The commands of the forwarding wait in the journal, in order, and are
+    // handed over at the end of the tick (HandOverCommands).
     bool SendServerCommand(const std::string &text) override;
+    bool SendAlarmCommand(const std::string &text, const std::string &callId) override;
+    // How handing one command to the server ended.
+    enum class HandOver
+    {
+        Taken, // the server took it
+        Refused, // the server answered that it will not take it
+        NotSent, // no server, or the link held it back
+        MayHaveRun, // no answer in time: it waits and is sent again
+    };
+    // Hands one command to the server now, making the server anew where one
+    // has gone (once per tick). A failure is contained here: it ends
+    // neither the caller nor the poll cycle.
+    HandOver HandToServer(const std::string &text);
     std::string ReturnedServerText(const std::string &sent) const override;
     void ReleaseServer();
 
@@ -107,8 +125,17 @@ public:
     // Records waiting for a server beyond which no more are taken from the
     // node (its queue holds them meanwhile): a few MiB of journal at most.
     static constexpr std::size_t kBacklogBound = 10000;
-    // Waiting records handed to a server in one tick at the most.
+    // Waiting commands handed to a server in one tick at the most, and the
+    // time a tick may spend handing them over (at least one is tried): the
+    // window stays answering and a close request is followed within a
+    // second or two, whatever the server's pace.
     static constexpr std::size_t kHandOversPerTick = 100;
+    static constexpr std::uint64_t kHandOverMsPerTick = 400;
+    // The sweep over the open calls at every poll tick: this many reads, or
+    // this long, at the most. 10,000 open calls are all read within ten
+    // ticks while a read takes under 0.2 ms.
+    static constexpr std::size_t kSweepReadsPerTick = 1000;
+    static constexpr std::uint64_t kSweepMsPerTick = 200;
 
     // A settings change could not be written to the profile: the trace and
     // the status line say so.
@@ -117,6 +144,9 @@ public:
     // The value of the settings table's row as this window last read or
     // wrote it.
     void NoteSettingStored(std::size_t row, std::string value);
+
+    // The journal of what is on its way (opened at set-up).
+    CAlarmJournal &Journal();
 
     int m_nTimer = 0;  // the running timer: 0 none, kStartTimer or kPollTimer
     std::string m_strProfilePath;
@@ -139,6 +169,10 @@ private:
     bool RecreateServer();
     void ReportServerMissing(const std::string &command);
     void ReportCommandFailed(HRESULT hr, const std::string &command);
+    void ReportCommandNotSent(const CComError &error, const std::string &command);
+    void ReportCommandMayHaveRun(const CComError &error, const std::string &command);
+    // One try of Command; how it ended, and the error when it failed.
+    HandOver TryCommand(const std::string &text, HRESULT &hr);
     void WriteServerLine(const std::string &text);
     void StartTimer(int id, unsigned milliseconds);
     void PollAlarmQueue();
@@ -174,17 +208,30 @@ private:
     void OpenJournal();
     void ReportJournalNotOurs(const std::string &text);
     void ReportJournalRead(const std::string &path, const JournalLoadReport &report);
-    CAlarmJournal &Journal();
-    // Whether the records waiting and those already read this tick reach the
-    // bound; says so once when they do.
-    bool BacklogFull(int readThisTick);
-    // Stores the records of this tick, then hands over every waiting record
-    // in order, up to the first that finds no server.
-    void HandOverRecords(const CFixMessageArray &messages);
-    // Once per tick after start, while restored calls wait for their look.
-    void RunStartSignStep();
-    // noServer: the records wait for a server, not only for the next tick.
-    void ReportWaitingRecords(bool noServer);
+    // Whether the records and commands waiting reach the bound; says so
+    // once when they do.
+    bool BacklogFull();
+    // Journals the records one read appended (from index first on), then
+    // reads each: diagnostic lines, filters and the sign step run once, and
+    // its commands wait in the journal.
+    void TakeRecords(const CFixMessageArray &messages, int first);
+    // Reads the records the last run took and did not read.
+    void ReadRestoredRecords();
+    // Hands over the waiting commands in order, up to the first that does
+    // not go, within the tick's count and time.
+    void HandOverCommands(bool tookRecords);
+    // The front command ran out of its wait before: what became of it.
+    HandOver HandOverFrontAgain(const std::string &text);
+    // At every poll tick: reports the acknowledgements given in the node.
+    void SweepOpenCalls();
+    // Writes into the node what the server reported signed before.
+    void WriteServerAcknowledgements();
+    bool MaySignCall(const std::string &callId) const override;
+    bool HoldServerAcknowledgement(const std::string &callId) override;
+    std::uint64_t NowMs() const;
+    // The waiting count in the status line and the trace, with what keeps
+    // them; the count goes once all are handed over.
+    void ReportWaitingRecords();
     void ReportJournalProblem();
     void OnOpenCallRemembered(const std::string &callId) override;
     void OnOpenCallForgotten(const std::string &callId) override;
@@ -227,14 +274,28 @@ private:
     std::string m_strRunMarker;
 
     std::unique_ptr<CAlarmJournal> m_pJournal;
+    std::function<std::uint64_t()> m_clockMs;
     // Records of the last run that the first poll tick replays.
     std::size_t m_nReplayedAtStart = 0;
     bool m_bReplayAnnounced = false;
-    // Poll ticks that still run a sign step for the calls restored at start.
-    std::size_t m_nStartSignSteps = 0;
+    // The node has been found: the poll ticks run.
+    bool m_bPolling = false;
+    // The first poll tick has tried the waiting commands.
+    bool m_bHandedOverOnce = false;
+    // The front command ran out of its wait; it is not handed over again
+    // before the link has been asked what became of it.
+    bool m_bFrontRanOut = false;
+    // The front command was held back and that has been reported.
+    bool m_bFrontHeldBackReported = false;
     std::size_t m_nWaitingReported = 0;
+    // Why the last command did not go, for the status line; empty when it went.
+    std::string m_strHandOverProblem;
     bool m_bBacklogFullReported = false;
     std::string m_strJournalProblem;
+    // The journal's trouble as the status line shows it; empty while none.
+    std::string m_strJournalStatus;
+    // The waiting count as last shown in the status line; empty when none.
+    std::string m_strWaitingStatus;
 
     // The sink outlives the server reference, which may still point at it.
     std::unique_ptr<CNorvEvSink> m_pEventSink;

@@ -1,15 +1,17 @@
-// The main window's journal: the records taken from the node stay on the disk
-// until their send2 was handed to the server (or a filter dropped them), and
-// the open-call list with them, so that neither a crash nor a restart loses
-// an alarm or an acknowledgement. While no server takes commands the records
-// wait, in order, and newer ones queue up behind them; the status line and
-// the trace say how many.
+// The main window's journal: the records taken from the node, the commands
+// for the server not yet handed over and the acknowledgements not yet
+// delivered stay on the disk, and the open-call list with them, so that
+// neither a crash nor a restart loses an alarm or an acknowledgement. While
+// no server takes commands they wait, in order, and newer ones queue up
+// behind them; the status line and the trace say how many, and what keeps
+// them (the server, the journal itself).
 #include "app/QuorvelDlg.h"
 
 #include "forwarding/NodeAccess.h"
 #include "journal/JournalOpening.h"
 #include "platform/PrivateFolder.h"
 #include "platform/UserName.h"
+#include "resources/ResourceIds.h"
 #include "server/ServerStatusText.h"
 #include "util/PathHelpers.h"
 
@@ -45,6 +47,12 @@ std::string WaitingText(std::size_t count)
     return std::to_string(count) + (count == 1 ? " Alarm wartet" : " Alarme warten");
 }
 
+std::string FolderOf(const std::string &path)
+{
+    const std::size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? std::string(".") : path.substr(0, separator);
+}
+
 } // namespace
 
 CAlarmJournal &CQuorvelDlg::Journal()
@@ -65,13 +73,26 @@ void CQuorvelDlg::OpenJournal()
         journal::LegacyJournalPath(profilePath, platform::CurrentUserName()));
     m_pJournal = std::move(opened.journal);
 
-    if (!opened.strFolderProblem.empty())
+    if (!opened.strFolderProblem.empty()) {
         ReportJournalNotOurs(directory + " cannot be the journal's folder: "
                              + opened.strFolderProblem + "; taken alarms are kept in memory only");
+        // Without a file of its own the journal's trouble stays in view.
+        m_strJournalStatus = "Journal nicht verwendet: " + directory;
+    }
     for (const std::string &notOurs : opened.notOurs)
         ReportJournalNotOurs(notOurs + ": neither read nor written; this copy's journal is "
                              + m_pJournal->Path());
-    ReportJournalRead(m_pJournal->Path(), opened.report);
+    const JournalLoadReport &report = opened.report;
+    if (report.bDenied) {
+        // No journal was read, none is damaged: the user may not reach it.
+        const std::string folder = FolderOf(m_pJournal->Path());
+        WriteDiagnosticLines({"JOURNAL: " + m_pJournal->Path() + " cannot be read: no access to "
+                              + folder + "; taken alarms are kept in memory only\n"});
+        ReportProgramEvent(ProgramEvent::JournalNoAccess, folder);
+        m_strJournalStatus = std::string("Kein Zugriff auf das Journal: ") + folder;
+    } else {
+        ReportJournalRead(m_pJournal->Path(), report);
+    }
     for (const journal::TakenOverJournal &taken : opened.takenOver) {
         ReportJournalRead(taken.path, taken.report);
         std::string line = "JOURNAL: " + taken.path
@@ -84,9 +105,13 @@ void CQuorvelDlg::OpenJournal()
     }
 
     m_OpenCallIds = m_pJournal->OpenCalls();
-    m_nStartSignSteps = m_OpenCallIds.size();
-    m_nReplayedAtStart = m_pJournal->Pending().size();
-    ReportJournalProblem();
+    m_nReplayedAtStart = m_pJournal->Pending().size() + m_pJournal->Commands().size();
+    // The problem of a journal out of reach is said above, once.
+    m_strJournalProblem = m_pJournal->ProblemText();
+    if (!report.bDenied) {
+        m_strJournalProblem.clear();
+        ReportJournalProblem();
+    }
 }
 
 // Written whatever the diagnostics switch says, as every journal report.
@@ -121,9 +146,9 @@ void CQuorvelDlg::ReportJournalRead(const std::string &path, const JournalLoadRe
     }
 }
 
-bool CQuorvelDlg::BacklogFull(int readThisTick)
+bool CQuorvelDlg::BacklogFull()
 {
-    const std::size_t waiting = Journal().Pending().size() + static_cast<std::size_t>(readThisTick);
+    const std::size_t waiting = Journal().Pending().size() + Journal().Commands().size();
     const bool full = waiting >= kBacklogBound;
     if (full && !m_bBacklogFullReported) {
         WriteServerLine("NORV: " + std::to_string(waiting)
@@ -136,73 +161,34 @@ bool CQuorvelDlg::BacklogFull(int readThisTick)
     return full;
 }
 
-void CQuorvelDlg::HandOverRecords(const CFixMessageArray &messages)
+void CQuorvelDlg::ReportWaitingRecords()
 {
-    CAlarmJournal &journal = Journal();
-    if (!m_bReplayAnnounced) {
-        m_bReplayAnnounced = true;
-        if (m_nReplayedAtStart > 0)
-            WriteDiagnosticLines(
-                {"JOURNAL: " + std::to_string(m_nReplayedAtStart)
-                 + " records of the last run not handed over yet are replayed first\n"});
-    }
-
-    const bool tookRecords = messages.GetSize() > 0;
-    if (tookRecords) {
-        std::vector<CFixMessage> records;
-        records.reserve(static_cast<std::size_t>(messages.GetSize()));
-        for (int index = 0; index < messages.GetSize(); ++index)
-            records.push_back(messages[index]);
-        // One flushed write for the whole tick, before any record goes on.
-        journal.AddTaken(records);
-    }
-
-    // Without a server, waiting records are not tried at every tick: the
-    // server is looked for every few ticks, and at once when new records come.
-    // A long backlog drains over several ticks, so that handing it over never
-    // holds the poll cycle for long.
-    bool serverRefused = false;
-    if (m_pServer || tookRecords) {
-        for (std::size_t handed = 0; handed < kHandOversPerTick && !journal.Pending().empty();
-             ++handed) {
-            // A copy: the filter may trim a text of the record.
-            CFixMessage record = journal.Pending().front().record;
-            if (!ForwardFixMessage(record)) {
-                serverRefused = true;
-                break;
-            }
-            journal.MarkFrontDone();
-        }
-    }
-    journal.CompactIfDue();
-    ReportJournalProblem();
-    ReportWaitingRecords(serverRefused || !m_pServer);
-}
-
-void CQuorvelDlg::RunStartSignStep()
-{
-    // Acknowledgements given in the node while the program was down are
-    // reported without waiting for the next alarm; one sign step per tick,
-    // as with records, and only with a server to take the command.
-    if (m_nStartSignSteps == 0 || !SignFixToNorv || !m_pServer)
-        return;
-    --m_nStartSignSteps;
-    CheckFixAcknowledgements();
-}
-
-void CQuorvelDlg::ReportWaitingRecords(bool noServer)
-{
-    const std::size_t waiting = Journal().Pending().size();
+    const std::size_t waiting = Journal().Pending().size() + Journal().Commands().size();
+    const std::string shown = m_pHost->GetControlText(IDC_STATUS);
     if (waiting > 0) {
-        // A server made but gone at once leaves a status of success.
-        const std::string why = !noServer ? std::string()
-            : FAILED(m_hrServerStatus)    ? " - " + FormatServerNotFound(m_hrServerStatus)
-                                          : " - " + FormatServerCommandFailed(RPC_E_DISCONNECTED);
-        // What changes goes first: the line is narrower than the whole text.
         std::string text = WaitingText(waiting);
+        // A server made but gone at once leaves a status of success.
+        // What changes goes first: the line is narrower than the whole text.
         if (m_bBacklogFullReported)
             text += ", keine weiteren werden gelesen";
-        SetStatusText(text + why);
+        if (!m_strHandOverProblem.empty())
+            text += " - " + m_strHandOverProblem;
+        else if (!m_pServer)
+            text += " - "
+                + (FAILED(m_hrServerStatus) ? FormatServerNotFound(m_hrServerStatus)
+                                            : FormatServerCommandFailed(RPC_E_DISCONNECTED));
+        // The journal's own trouble is not written over.
+        if (!m_strJournalStatus.empty())
+            text += " - " + m_strJournalStatus;
+        SetStatusText(text);
+        m_strWaitingStatus = text;
+    } else if (!m_strWaitingStatus.empty()) {
+        // All handed over: the count goes, unless something else has been
+        // shown since.
+        if (shown == m_strWaitingStatus)
+            SetStatusText(m_strJournalStatus.empty() ? m_node.GetFixVersionText()
+                                                     : m_strJournalStatus);
+        m_strWaitingStatus.clear();
     }
     if (waiting == m_nWaitingReported)
         return;
@@ -220,12 +206,20 @@ void CQuorvelDlg::ReportJournalProblem()
         return;
     if (!problem.empty()) {
         WriteDiagnosticLines({"JOURNAL: " + problem + ": taken alarms are kept in memory only\n"});
+        ReportProgramEvent(ProgramEvent::JournalNotWritten, problem);
         // Without a file (its folder is not the user's own) the line that
         // said why stays.
-        if (!m_pJournal->Path().empty())
-            SetStatusText("Journal nicht schreibbar: " + m_pJournal->Path());
+        if (!m_pJournal->Path().empty()) {
+            m_strJournalStatus = "Journal nicht schreibbar: " + m_pJournal->Path();
+            SetStatusText(m_strJournalStatus);
+        }
     } else {
-        WriteDiagnosticLines({"JOURNAL: " + m_pJournal->Path() + " is written again\n"});
+        WriteDiagnosticLines({"JOURNAL: " + m_pJournal->Path()
+                              + " is written again, with every alarm kept in memory\n"});
+        ReportProgramEvent(ProgramEvent::JournalWrittenAgain, m_pJournal->Path());
+        if (m_pHost->GetControlText(IDC_STATUS) == m_strJournalStatus)
+            SetStatusText(m_node.GetFixVersionText());
+        m_strJournalStatus.clear();
     }
     m_strJournalProblem = problem;
 }

@@ -59,36 +59,43 @@ void CQuorvelDlg::OnTimer(int id)
 
 void CQuorvelDlg::PollAlarmQueue()
 {
-    RunStartSignStep();
-    // What the last run took and did not hand over goes before the first read.
-    if (!m_bReplayAnnounced)
-        HandOverRecords(CFixMessageArray());
+    m_bPolling = true;
+    // What the server signed before the node was there goes in first.
+    WriteServerAcknowledgements();
+    // What the last run took and did not read goes before the first read.
+    if (!m_bReplayAnnounced) {
+        if (!m_strJournalStatus.empty())
+            SetStatusText(m_strJournalStatus);
+        ReadRestoredRecords();
+    }
+    const bool firstTick = !m_bHandedOverOnce;
+    m_bHandedOverOnce = true;
+    // Acknowledgements given in the node reach the server without waiting
+    // for the next alarm.
+    SweepOpenCalls();
     CFixMessageArray messages;
     bool readFailed = false;
     for (int count = 0; count < kReadsPerTick; ++count) {
-        // After a close request nothing more is taken from the queue; what
-        // was taken is still forwarded.
-        if (m_bClosing || BacklogFull(messages.GetSize()))
+        // After a close request nothing more is taken from the queue.
+        if (m_bClosing || BacklogFull())
             break;
+        const int before = messages.GetSize();
         if (!m_node.ReadAlarmQueue(messages)) {
             readFailed = true;
             break;
         }
+        // Journaled as taken, then read: its commands wait for the hand-over.
+        TakeRecords(messages, before);
     }
     NoteQueueReadStatus(readFailed ? m_node.GetLastFixStatus() : 0);
     // The result reported is that of the tick's last operation on the node:
-    // the read that ended it, else the forwarding of the last record.
-    int code = readFailed ? m_node.GetLastFixStatus() : 0;
-    std::string text = code == 0 || code == kQueueEmpty ? std::string() : m_node.GetFixStatusText();
+    // the read that ended it, else the reading of the last record.
+    const int code = m_node.GetLastFixStatus();
+    const std::string text =
+        code == 0 || code == kQueueEmpty ? std::string() : m_node.GetFixStatusText();
 
-    // The whole tick's records are stored before the first is handed on.
-    HandOverRecords(messages);
+    HandOverCommands(messages.GetSize() > 0 || firstTick);
 
-    if (!readFailed) {
-        code = m_node.GetLastFixStatus();
-        if (code != 0 && code != kQueueEmpty)
-            text = m_node.GetFixStatusText();
-    }
     if (code == 0 || code == kQueueEmpty)
         return;
     if (m_bDiagnose)

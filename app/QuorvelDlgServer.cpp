@@ -1,21 +1,12 @@
 // The main window's link to the paging server. A server that has gone is
 // created anew, and while there is none the status line and the trace say
-// so: an alarm must never be lost without anyone seeing it.
+// so: an alarm must never be lost without anyone seeing it. Only a server's
+// own refusal makes a command done without its being taken; one not sent,
+// or sent without an answer in time, waits and goes out again.
 #include "app/QuorvelDlg.h"
 
 #include "forwarding/NodeAccess.h"
 #include "server/ServerStatusText.h"
-
-namespace {
-
-// A command that met a server that has gone was not taken; one that a server
-// refused was, and trying it again would hold up every command behind it.
-bool IsServerGone(HRESULT hr)
-{
-    return hr == RPC_E_DISCONNECTED;
-}
-
-} // namespace
 
 HRESULT CQuorvelDlg::CreateServer()
 {
@@ -35,41 +26,54 @@ bool CQuorvelDlg::MayCreateServerNow() const
     return !m_bServerCreatedThisTick && !m_bClosing && m_bSetUp;
 }
 
-bool CQuorvelDlg::SendServerCommand(const std::string &text)
+CQuorvelDlg::HandOver CQuorvelDlg::HandToServer(const std::string &text)
 {
     if (!m_pServer) {
         // A server that came up since the last look gets this command.
         if (!MayCreateServerNow() || !RecreateServer()) {
             ReportServerMissing(text);
-            return false;
+            return HandOver::NotSent;
         }
     }
-    try {
-        const CServerCallScope scope(*this);
-        m_pServer->Command(text);  // the reply is not used
-        return true;
-    } catch (const CComError &error) {
-        // A server that is gone is not coming back under the name it had:
-        // make it anew and hand it the same command, once.
-        if (error.Error() == RPC_E_DISCONNECTED)
-            ReportProgramEvent(ProgramEvent::ServerGone);
-        if (error.Error() != RPC_E_DISCONNECTED || !MayCreateServerNow()) {
-            ReportCommandFailed(error.Error(), text);
-            return !IsServerGone(error.Error());
-        }
-    }
+    HRESULT hr = S_OK;
+    const HandOver result = TryCommand(text, hr);
+    // A server that is gone is not coming back under the name it had: make
+    // it anew and hand it the same command, once.
+    if (result != HandOver::NotSent || hr != RPC_E_DISCONNECTED || !MayCreateServerNow())
+        return result;
     if (!RecreateServer()) {
         ReportServerMissing(text);
-        return false;
+        return HandOver::NotSent;
     }
+    return TryCommand(text, hr);
+}
+
+CQuorvelDlg::HandOver CQuorvelDlg::TryCommand(const std::string &text, HRESULT &hr)
+{
     try {
         const CServerCallScope scope(*this);
-        m_pServer->Command(text);
+        m_pServer->Command(text); // the reply is not used
+        hr = S_OK;
+        return HandOver::Taken;
     } catch (const CComError &error) {
-        ReportCommandFailed(error.Error(), text);
-        return !IsServerGone(error.Error());
+        hr = error.Error();
+        if (hr == RPC_E_DISCONNECTED)
+            ReportProgramEvent(ProgramEvent::ServerGone);
+        switch (error.Failure()) {
+        case CommandFailure::Refused:
+            ReportCommandFailed(hr, text);
+            return HandOver::Refused;
+        case CommandFailure::MayHaveRun:
+            ReportCommandMayHaveRun(error, text);
+            return HandOver::MayHaveRun;
+        case CommandFailure::NotSent:
+            break;
+        }
+        // Made anew by the caller when it has gone; reported there if not.
+        if (hr != RPC_E_DISCONNECTED || !MayCreateServerNow())
+            ReportCommandNotSent(error, text);
+        return HandOver::NotSent;
     }
-    return true;
 }
 
 // Events come from a server; without one a text is taken as it came.
@@ -137,6 +141,7 @@ bool CQuorvelDlg::RecreateServer()
 void CQuorvelDlg::ReportServerMissing(const std::string &command)
 {
     const std::string text = FormatServerNotFound(m_hrServerStatus);
+    m_strHandOverProblem = text;
     WriteServerLine("NORV: " + text + " - not handed over: " + command + "\n");
     ReportProgramEvent(ProgramEvent::CommandNotHandedOver, text + ": " + command);
     if (m_bSetUp)
@@ -150,6 +155,32 @@ void CQuorvelDlg::ReportCommandFailed(HRESULT hr, const std::string &command)
     ReportProgramEvent(ProgramEvent::CommandNotHandedOver, text + ": " + command);
     if (m_bSetUp)
         SetStatusText(text);
+}
+
+void CQuorvelDlg::ReportCommandNotSent(const CComError &error, const std::string &command)
+{
+    const std::string text = FormatServerCommandFailed(error.Error());
+    m_strHandOverProblem = text;
+    // A server that still hangs holds back every try: said once per command.
+    if (m_bFrontHeldBackReported && error.Error() == RPC_E_CALL_CANCELED)
+        return;
+    m_bFrontHeldBackReported = error.Error() == RPC_E_CALL_CANCELED;
+    WriteServerLine("NORV: " + text
+                    + " - not sent, it waits and goes out when the server "
+                      "answers again ("
+                    + error.what() + "): " + command + "\n");
+    ReportProgramEvent(ProgramEvent::CommandNotHandedOver, text + ": " + command);
+}
+
+void CQuorvelDlg::ReportCommandMayHaveRun(const CComError &error, const std::string &command)
+{
+    const std::string text = FormatServerCommandFailed(error.Error());
+    m_strHandOverProblem = text;
+    WriteServerLine("NORV: " + text
+                    + " - no answer in time, the server may have carried it "
+                      "out; it waits and is sent again, so the server may see it twice ("
+                    + error.what() + "): " + command + "\n");
+    ReportProgramEvent(ProgramEvent::CommandNotHandedOver, text + ": " + command);
 }
 
 // Written whatever the diagnostics switch says: a command that did not reach

@@ -120,9 +120,10 @@ bool CAlarmForwarder::ForwardFixMessage(CFixMessage &msg)
     if (SignFixToNorv)
         RememberOpenCall(callId);
 
-    return SendServerCommand("[send2(\"" + QuotableText(serverArea) + "\",\"" + QuotableText(text)
-                             + "\",\"\"," + std::to_string(priority) + ",\"Quorvel\",\"" + callId
-                             + "\",)]");
+    return SendAlarmCommand("[send2(\"" + QuotableText(serverArea) + "\",\"" + QuotableText(text)
+                                + "\",\"\"," + std::to_string(priority) + ",\"Quorvel\",\"" + callId
+                                + "\",)]",
+                            callId);
 }
 
 // Types 1 and 3 test user text 1, types 2 and 4 user text 2; 1 and 2 ask for
@@ -197,9 +198,12 @@ void CAlarmForwarder::ForgetOpenCallAt(std::size_t position)
     const std::string callId = m_OpenCallIds[position];
     m_OpenCallIds.erase(m_OpenCallIds.begin() + static_cast<std::ptrdiff_t>(position));
     OnOpenCallForgotten(callId);
-    // The round of the sign step goes on with the entry that was next.
+    // The rounds of the sign step and the sweep go on with the entry that
+    // was next.
     if (position < m_nSignCursor)
         --m_nSignCursor;
+    if (position < m_nSweepCursor)
+        --m_nSweepCursor;
 }
 
 void CAlarmForwarder::CheckFixAcknowledgements()
@@ -218,29 +222,59 @@ void CAlarmForwarder::CheckFixAcknowledgements()
                 return;
             m_nSignCursor = 0;
         }
-        // A copy: the list may change while the command is with the server.
-        const std::string callId = m_OpenCallIds[m_nSignCursor];
-        const NodeAndTag alarm = SplitCallId(callId);
-        if (m_node.IsAlarmAcknowledged(alarm.node, alarm.tag)) {
-            SendServerCommand((SignFixToNorvMode == 0 ? "[SignCid(" : "[AbortCid(") + callId + ")]");
-            // An event handled during the hand-over may have removed entries,
-            // this one included, so the entry is looked up again rather than
-            // taken by its old position.
-            ForgetOpenCall(callId);
+        const CallLook look = LookAtOpenCall(m_nSignCursor);
+        if (look == CallLook::Reported)
             return;
-        }
-        // A failed read is no acknowledgement and the call stays open, except
-        // when the node says the tag does not exist: then no read will ever
-        // show it acknowledged, and it would be read for the rest of the run.
-        if (m_node.GetLastFixStatus() == FIX_STATUS_TAG_NOT_FOUND) {
-            WriteDiagnosticLines({"FIX: Open call " + callId + " dropped: the node has no tag " + alarm.tag + "\n"});
-            ReportProgramEvent(ProgramEvent::OpenCallDropped,
-                        callId + " (the node has no tag " + alarm.tag + ")");
-            ForgetOpenCallAt(m_nSignCursor);
-            continue;
-        }
-        ++m_nSignCursor;
+        if (look == CallLook::Open)
+            ++m_nSignCursor;
     }
+}
+
+std::size_t CAlarmForwarder::SweepFixAcknowledgements(std::size_t maxReads,
+                                                      const std::function<bool()> &timeUp)
+{
+    // Each entry is read at most once per sweep, however short the list.
+    const std::size_t reads = std::min(maxReads, m_OpenCallIds.size());
+    std::size_t done = 0;
+    while (done < reads && !m_OpenCallIds.empty()) {
+        if (timeUp && done > 0 && timeUp())
+            break;
+        if (m_nSweepCursor >= m_OpenCallIds.size())
+            m_nSweepCursor = 0;
+        ++done;
+        if (LookAtOpenCall(m_nSweepCursor) == CallLook::Open)
+            ++m_nSweepCursor;
+    }
+    return done;
+}
+
+CAlarmForwarder::CallLook CAlarmForwarder::LookAtOpenCall(std::size_t position)
+{
+    // A copy: the list may change while the command is with the server.
+    const std::string callId = m_OpenCallIds[position];
+    if (!MaySignCall(callId))
+        return CallLook::Open;
+    const NodeAndTag alarm = SplitCallId(callId);
+    if (m_node.IsAlarmAcknowledged(alarm.node, alarm.tag)) {
+        SendServerCommand((SignFixToNorvMode == 0 ? "[SignCid(" : "[AbortCid(") + callId + ")]");
+        // An event handled during the hand-over may have removed entries,
+        // this one included, so the entry is looked up again rather than
+        // taken by its old position.
+        ForgetOpenCall(callId);
+        return CallLook::Reported;
+    }
+    // A failed read is no acknowledgement and the call stays open, except
+    // when the node says the tag does not exist: then no read will ever
+    // show it acknowledged, and it would be read for the rest of the run.
+    if (m_node.GetLastFixStatus() == FIX_STATUS_TAG_NOT_FOUND) {
+        WriteDiagnosticLines(
+            {"FIX: Open call " + callId + " dropped: the node has no tag " + alarm.tag + "\n"});
+        ReportProgramEvent(ProgramEvent::OpenCallDropped,
+                           callId + " (the node has no tag " + alarm.tag + ")");
+        ForgetOpenCall(callId);
+        return CallLook::Dropped;
+    }
+    return CallLook::Open;
 }
 
 // The server echoes the call id as it reached the server, which the link to
@@ -303,10 +337,18 @@ std::int32_t CAlarmForwarder::HandleEvent(const std::string &text)
     if (!MatchCallSignedEvent(text, reportedCallId) || !SignNorvToFix)
         return 0;
 
+    if (HoldServerAcknowledgement(reportedCallId))
+        return 0;
+    AcknowledgeInNode(reportedCallId);
+    return 0;
+}
+
+void CAlarmForwarder::AcknowledgeInNode(const std::string &reportedCallId)
+{
     const std::string callId = OpenCallForEvent(reportedCallId);
     const NodeAndTag alarm = SplitCallId(callId);
     if (alarm.node.empty() || alarm.tag.empty())
-        return 0;
+        return;
 
     if (m_bDiagnose)
         WriteDiagnosticLines({"FIX: Sign Node=" + alarm.node + ", Tag=" + alarm.tag + "\n"});
@@ -322,5 +364,4 @@ std::int32_t CAlarmForwarder::HandleEvent(const std::string &text)
         }
     }
     ForgetOpenCall(callId);
-    return 0;
 }

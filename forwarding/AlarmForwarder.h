@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -37,17 +38,32 @@ public:
     // every acknowledgement is reported within a bounded number of calls.
     void CheckFixAcknowledgements();
     static constexpr std::size_t kSignReadsPerRecord = 8;
+    // Reads up to maxReads open calls on from where the last sweep stopped
+    // (round the list) and reports every one the node shows acknowledged;
+    // stops early once timeUp says so. How many were read.
+    std::size_t SweepFixAcknowledgements(std::size_t maxReads,
+                                         const std::function<bool()> &timeUp = {});
     // Event texts longer than this are not matched: a real event is well under
     // 1 KiB, and a long malformed one would hold the window.
     static constexpr std::size_t kMaxEventLength = 64 * 1024;
     // An event of the paging server; acknowledges a call it reports signed.
     // Always 0.
     std::int32_t HandleEvent(const std::string &text);
+    // Writes a call the server reported signed into the node, as an event
+    // does once the node is there.
+    void AcknowledgeInNode(const std::string &reportedCallId);
 
     // Hands one command to the server; does nothing when there is none. The
     // server may deliver events (HandleEvent) before this returns. False when
     // no server was there to take it; true when one took it or refused it.
+    // The acknowledgements of the sign step go this way.
     virtual bool SendServerCommand(const std::string &text) = 0;
+    // The same for the send2 of an alarm whose call is callId.
+    virtual bool SendAlarmCommand(const std::string &text, const std::string &callId)
+    {
+        (void)callId;
+        return SendServerCommand(text);
+    }
     // How a text handed to the server comes back in its events, as the link
     // to the server says (IPagingServer::ReturnedText).
     virtual std::string ReturnedServerText(const std::string &sent) const = 0;
@@ -81,6 +97,12 @@ public:
     std::vector<std::string> m_OpenCallIds;
 
 protected:
+    // Whether an open call may be reported acknowledged now: not while its
+    // send2 has not been handed to a server.
+    virtual bool MaySignCall(const std::string &) const { return true; }
+    // True when a call the server reported signed is kept to be written into
+    // the node later (AcknowledgeInNode), as while the node is not there.
+    virtual bool HoldServerAcknowledgement(const std::string &) { return false; }
     // A call id joined or left m_OpenCallIds.
     virtual void OnOpenCallRemembered(const std::string &) { }
     virtual void OnOpenCallForgotten(const std::string &) { }
@@ -96,6 +118,14 @@ protected:
     ITraceOutput &m_trace;
 
 private:
+    enum class CallLook
+    {
+        Open, // not acknowledged (or not to be reported yet)
+        Reported, // acknowledged: reported and gone from the list
+        Dropped, // the node has no such tag: gone from the list
+    };
+    // Reads the open call at position; the list may be shorter afterwards.
+    CallLook LookAtOpenCall(std::size_t position);
     bool PassesCondition(CFixMessage &msg) const;
     std::string BuildMessageText(const CFixMessage &msg);
     void RememberOpenCall(const std::string &callId);
@@ -109,5 +139,7 @@ private:
 
     // Where the next sign step of a long list starts reading.
     std::size_t m_nSignCursor = 0;
+    // Where the next sweep starts reading.
+    std::size_t m_nSweepCursor = 0;
     CEventReporter *m_pEventReporter = nullptr;
 };

@@ -1,4 +1,5 @@
-// Taking over another journal of the user's: the waiting records of a copy
+// Taking over another journal of the user's: the waiting records, commands
+// and server acknowledgements of a copy
 // that is gone go on behind this copy's own, so that none waits for a copy
 // that may never start again, and none is handed on by two copies.
 #include "journal/AlarmJournal.h"
@@ -13,6 +14,13 @@ JournalLoadReport CAlarmJournal::TakeOver(const std::string &otherPath)
         return report;
     for (const JournalRecord &pending : other.Pending())
         m_pending.push_back({m_nNextSequence++, pending.record});
+    for (const JournalCommand &command : other.Commands()) {
+        if (!command.strCallId.empty())
+            ++m_send2Waiting[command.strCallId];
+        m_commands.push_back({m_nNextSequence++, command.strText, command.strCallId});
+    }
+    for (const JournalServerSigned &signedCall : other.ServerSigned())
+        m_serverSigned.push_back({m_nNextSequence++, signedCall.strCallId});
     for (const std::string &callId : other.OpenCalls()) {
         if (std::find(m_openCalls.begin(), m_openCalls.end(), callId) == m_openCalls.end())
             m_openCalls.push_back(callId);

@@ -123,6 +123,15 @@ bool DecodeBody(std::string_view body, JournalEntry &entry)
         if (!reader.Text(entry.strCallId))
             return false;
         break;
+    case EntryKind::Command:
+        if (!reader.U64(entry.nSequence) || !reader.Text(entry.strText)
+            || !reader.Text(entry.strCallId))
+            return false;
+        break;
+    case EntryKind::ServerSigned:
+        if (!reader.U64(entry.nSequence) || !reader.Text(entry.strCallId))
+            return false;
+        break;
     default:
         return false;
     }
@@ -226,6 +235,15 @@ std::string EncodeEntry(const JournalEntry &entry)
         break;
     case EntryKind::CallOpened:
     case EntryKind::CallClosed:
+        PutText(body, entry.strCallId);
+        break;
+    case EntryKind::Command:
+        PutU64(body, entry.nSequence);
+        PutText(body, entry.strText);
+        PutText(body, entry.strCallId);
+        break;
+    case EntryKind::ServerSigned:
+        PutU64(body, entry.nSequence);
         PutText(body, entry.strCallId);
         break;
     }

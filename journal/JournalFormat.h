@@ -25,14 +25,19 @@ enum class EntryKind : std::uint8_t
     Done = 'D', // the record with this sequence number is done
     CallOpened = 'O', // a call id joined the open-call list
     CallClosed = 'C', // a call id left it
+    Command = 'Q', // a command for the server, with its sequence number, text and
+    // the call id of the send2 that carries it (empty for others)
+    ServerSigned = 'S', // the server reported this call id signed, with a
+    // sequence number; not yet written into the node
 };
 
 struct JournalEntry
 {
     EntryKind kind = EntryKind::Done;
-    std::uint64_t nSequence = 0; // Taken, Done
+    std::uint64_t nSequence = 0; // Taken, Done, Command, ServerSigned
     CFixMessage record; // Taken
-    std::string strCallId; // CallOpened, CallClosed
+    std::string strCallId; // CallOpened, CallClosed, Command, ServerSigned
+    std::string strText; // Command
 };
 
 std::string EncodeHeader();

@@ -38,6 +38,7 @@ enum class DurableReadStatus
 {
     Ok,
     Missing,
+    Denied, // the user may not read it (or the folder it is in)
     Failed, // not readable, or larger than the limit
     NotOurs, // not the user's own file: nothing was read
 };

@@ -10,16 +10,56 @@
 
 #include "platform/WindowsNames.h"
 
+// How a command that was not simply taken ended. Only a server's own answer
+// that it will not take the command is a refusal; no answer is none.
+enum class CommandFailure
+{
+    // The server answered that it will not take the command.
+    Refused,
+    // The command never reached a server: none was there, it had gone, or
+    // the link held the command back (an earlier call is still inside the
+    // server, the server rejected the call before looking at it).
+    NotSent,
+    // The command reached the server but no answer came in time, or the
+    // server went while it had it: it may have been carried out.
+    MayHaveRun,
+};
+
+// What a failure status means for a command when the link says nothing more.
+CommandFailure ClassifyCommandFailure(HRESULT hr);
+
 // The error a failing server command raises.
 class CComError : public std::runtime_error
 {
 public:
     CComError(HRESULT hr, const std::string &description)
-        : std::runtime_error(description), m_hr(hr) {}
+        : CComError(hr, description, ClassifyCommandFailure(hr))
+    {
+    }
+    CComError(HRESULT hr, const std::string &description, CommandFailure failure)
+        : std::runtime_error(description)
+        , m_hr(hr)
+        , m_failure(failure)
+    {
+    }
     HRESULT Error() const { return m_hr; }
+    CommandFailure Failure() const { return m_failure; }
 
 private:
     HRESULT m_hr;
+    CommandFailure m_failure;
+};
+
+// What became of a command whose wait ran out (CommandFailure::MayHaveRun).
+enum class LateAnswer
+{
+    // Still inside the server: nothing after it is sent meanwhile.
+    Awaited,
+    // The server answered it after all and took it.
+    Taken,
+    // Not known to have been taken (no such command, it failed late, or the
+    // link cannot tell): it is sent again.
+    Unknown,
 };
 
 // Receives the server's events.
@@ -36,9 +76,13 @@ class IPagingServer
 public:
     virtual ~IPagingServer() = default;
     // Hands one command to the server. The program never uses the reply: an
-    // implementation may free it unread and return an empty text. A failing
-    // command throws CComError.
+    // implementation may free it unread and return an empty text. A command
+    // the server did not take throws CComError, which tells whether it was
+    // refused, not sent, or may have run.
     virtual std::string Command(const std::string &text) = 0;
+    // The fate of the last command that threw CommandFailure::MayHaveRun, as
+    // far as the link knows now. Taken and Unknown are told once.
+    virtual LateAnswer LastRunOutCommand() { return LateAnswer::Unknown; }
     // Connects a sink to the server's events; the cookie revokes it.
     virtual HRESULT Advise(IServerEvents *sink, std::uint32_t *cookie) = 0;
     virtual HRESULT Unadvise(std::uint32_t cookie) = 0;

@@ -14,9 +14,12 @@ platform::SystemLogLevel CEventReporter::Level(ProgramEvent event)
     case ProgramEvent::Started:
     case ProgramEvent::Ended:
     case ProgramEvent::ServerCreatedAgain:
+    case ProgramEvent::JournalWrittenAgain:
     case ProgramEvent::NodeFoundAgain:
         return platform::SystemLogLevel::Information;
     case ProgramEvent::CommandNotHandedOver:
+    case ProgramEvent::JournalNotWritten:
+    case ProgramEvent::JournalNoAccess:
     case ProgramEvent::TimerNotStarted:
         return platform::SystemLogLevel::Error;
     case ProgramEvent::NodeNotFound:
@@ -69,6 +72,15 @@ std::string CEventReporter::Text(ProgramEvent event, const std::string &detail)
         break;
     case ProgramEvent::JournalSetAside:
         text = "Alarm journal damaged and set aside";
+        break;
+    case ProgramEvent::JournalNotWritten:
+        text = "Alarm journal not written: taken alarms are kept in memory only";
+        break;
+    case ProgramEvent::JournalWrittenAgain:
+        text = "Alarm journal written again, with what was kept in memory";
+        break;
+    case ProgramEvent::JournalNoAccess:
+        text = "Alarm journal not readable: no access to its folder";
         break;
     case ProgramEvent::UncleanEnd:
         text = "Quorvel did not end cleanly last time";

@@ -126,7 +126,10 @@ DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents
     if (fd < 0) {
         if (errno == ENOENT)
             return DurableReadStatus::Missing;
-        return errno == ELOOP ? DurableReadStatus::NotOurs : DurableReadStatus::Failed;
+        if (errno == ELOOP)
+            return DurableReadStatus::NotOurs;
+        return errno == EACCES || errno == EPERM ? DurableReadStatus::Denied
+                                                 : DurableReadStatus::Failed;
     }
     if (!KeepIfOurs(fd))
         return DurableReadStatus::NotOurs;

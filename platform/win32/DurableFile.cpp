@@ -113,8 +113,9 @@ DurableReadStatus ReadDurableFile(const std::string &path, std::string &contents
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return DurableReadStatus::Missing;
-        return WhyFileNotOurs(path).empty() ? DurableReadStatus::Failed
-                                            : DurableReadStatus::NotOurs;
+        if (!WhyFileNotOurs(path).empty())
+            return DurableReadStatus::NotOurs;
+        return error == ERROR_ACCESS_DENIED ? DurableReadStatus::Denied : DurableReadStatus::Failed;
     }
     if (!KeepIfOurs(file))
         return DurableReadStatus::NotOurs;

@@ -3,6 +3,7 @@
 #include "server/com/BstrText.h"
 #include "server/com/NorvicasterServer.h"
 
+#include <atomic>
 #include <cstdio>
 #include <utility>
 
@@ -13,18 +14,6 @@ std::string Describe(const char *what, HRESULT hr)
     char text[120];
     std::snprintf(text, sizeof text, "%s: 0x%08lX", what, static_cast<unsigned long>(hr));
     return text;
-}
-
-// The server went while a call was out: it may have carried the call out.
-bool IsServerGoneDuringTheCall(HRESULT hr)
-{
-    switch (static_cast<std::uint32_t>(hr)) {
-    case 0x80010007u: // RPC_E_SERVER_DIED
-    case 0x800706BEu: // RPC_S_CALL_FAILED
-        return true;
-    default:
-        return false;
-    }
 }
 
 HRESULT FindEventConnectionPoint(INorvicasterServer *server, const IID &eventIid,
@@ -130,27 +119,57 @@ std::string CComPagingServer::Command(const std::string &text)
     std::shared_ptr<OLECHAR> command(BstrFromAnsi(text), SysFreeString);
     if (command == nullptr)
         throw CComError(E_OUTOFMEMORY, "Command: no memory for the text");
-    auto outcome = std::make_shared<HRESULT>(E_FAIL);
+    auto outcome = std::make_shared<std::atomic<HRESULT>>(E_PENDING);
     HRESULT hr = CallWithinLimit([server = m_pServer, command, outcome] {
         BSTR reply = nullptr;
         // Early-bound: the first method after IDispatch's, through the table.
         *outcome = server->Command(command.get(), &reply);
         SysFreeString(reply); // never used
     });
-    if (SUCCEEDED(hr))
-        hr = *outcome;
+    if (hr == RPC_E_CALL_CANCELED && !m_bLastCallHeldBack)
+        m_pLateOutcome = outcome;
+    // Given up while the server had it: it may have been carried out.
+    if (hr == RPC_E_CALL_CANCELED && !m_bLastCallHeldBack)
+        throw CComError(hr,
+                        Describe("Command: no answer in time; the command may have been carried "
+                                 "out and is sent again",
+                                 hr),
+                        CommandFailure::MayHaveRun);
+    if (FAILED(hr))
+        throw CComError(hr,
+                        Describe(hr == E_OUTOFMEMORY
+                                     ? "Command: not sent, no thread for the call"
+                                     : "Command: not sent, an earlier call is still inside the "
+                                       "server",
+                                 hr),
+                        CommandFailure::NotSent);
+    hr = outcome->load();
     if (FAILED(hr)) {
         if (IsServerGoneBeforeTheCall(hr))
-            throw CComError(RPC_E_DISCONNECTED, Describe("Command: the server has gone", hr));
-        if (IsServerGoneDuringTheCall(hr))
+            throw CComError(RPC_E_DISCONNECTED, Describe("Command: the server has gone", hr),
+                            CommandFailure::NotSent);
+        const CommandFailure failure = ClassifyCommandFailure(hr);
+        if (failure == CommandFailure::MayHaveRun)
             throw CComError(
                 hr,
                 Describe("Command: the server went while it had the command, which may have "
-                         "been carried out; it is not sent again",
-                         hr));
-        throw CComError(hr, Describe("Command failed", hr));
+                         "been carried out; it is sent again",
+                         hr),
+                failure);
+        throw CComError(hr, Describe("Command failed", hr), failure);
     }
     return {};
+}
+
+LateAnswer CComPagingServer::LastRunOutCommand()
+{
+    if (m_pLateOutcome == nullptr)
+        return LateAnswer::Unknown;
+    if (m_pHungCall != nullptr && !m_pHungCall->HasEnded())
+        return LateAnswer::Awaited;
+    const HRESULT late = m_pLateOutcome->load();
+    m_pLateOutcome.reset();
+    return SUCCEEDED(late) ? LateAnswer::Taken : LateAnswer::Unknown;
 }
 
 HRESULT CComPagingServer::Advise(IServerEvents *sink, std::uint32_t *cookie)
@@ -240,6 +259,10 @@ HRESULT CComPagingServer::Unadvise(std::uint32_t cookie)
 HRESULT CComPagingServer::CallWithinLimit(std::function<void()> work,
                                           std::function<void()> whenAbandoned)
 {
+    m_bLastCallHeldBack = true;
+    // A late answer that nobody asked for is of no use once calls go out again.
+    if (m_pHungCall == nullptr || m_pHungCall->HasEnded())
+        m_pLateOutcome.reset();
     if (m_pHungCall != nullptr) {
         // Calls behind it would only queue up in the server, each holding a
         // thread here.
@@ -251,6 +274,7 @@ HRESULT CComPagingServer::CallWithinLimit(std::function<void()> work,
         CComBoundedCall::Start(std::move(work), std::move(whenAbandoned));
     if (call == nullptr)
         return E_OUTOFMEMORY;
+    m_bLastCallHeldBack = false;
     const HRESULT hr = call->Wait(m_waits.NextWaitMs());
     if (hr == RPC_E_CALL_CANCELED) {
         m_waits.NoteRanOut();

@@ -13,6 +13,7 @@
 #include <windows.h>
 #include <ocidl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -37,18 +38,19 @@ public:
     // The text goes over as a BSTR in the ANSI code page; the reply is freed
     // unread, the result is always empty. Server events are let in while it
     // waits, at most the time-out (ComTimeouts.h). Throws CComError with:
-    // - RPC_E_CALL_CANCELED when the server did not answer in time, or is
-    //   still inside an earlier call it did not answer (the command is then
-    //   not sent at all);
-    // - RPC_E_DISCONNECTED when the server had gone before the call reached
-    //   it (RPC_S_SERVER_UNAVAILABLE, RPC_E_DISCONNECTED and their kin):
-    //   the command did not run, and the window makes the server anew and
-    //   hands it over again;
-    // - any other status as it came, among them those that say the server
-    //   went while it had the command (RPC_S_CALL_FAILED, RPC_E_SERVER_DIED):
-    //   it may have been carried out, so it must not be handed over again.
-    // The text holds the system's own status.
+    // - RPC_E_CALL_CANCELED, may have run, when the server did not answer in
+    //   time (LastRunOutCommand tells later whether it took it);
+    // - RPC_E_CALL_CANCELED, not sent, while the server is still inside an
+    //   earlier call it did not answer;
+    // - RPC_E_DISCONNECTED, not sent, when the server had gone before the
+    //   call reached it (RPC_S_SERVER_UNAVAILABLE, RPC_E_DISCONNECTED and
+    //   their kin): the window makes the server anew and hands it over again;
+    // - any other status as it came: may have run when the server went while
+    //   it had the command (RPC_S_CALL_FAILED, RPC_E_SERVER_DIED), not sent
+    //   for a call the server rejected unseen (RPC_E_CALL_REJECTED), else
+    //   the server's refusal.
     std::string Command(const std::string &text) override;
+    LateAnswer LastRunOutCommand() override;
     // Advises a new COM sink object that passes the events to sink.
     HRESULT Advise(IServerEvents *sink, std::uint32_t *cookie) override;
     // Revokes the connection and cuts its sink object off, also when the
@@ -70,7 +72,8 @@ private:
     // thread of the multi-threaded apartment and waits for it at most the
     // time-out. S_OK when work has returned; RPC_E_CALL_CANCELED when it ran
     // out of time or the server still hangs in an earlier call (work then
-    // never runs); E_OUTOFMEMORY when no thread could be started.
+    // never runs, and m_bLastCallHeldBack tells so); E_OUTOFMEMORY when no
+    // thread could be started (not sent either).
     HRESULT CallWithinLimit(std::function<void()> work, std::function<void()> whenAbandoned = {});
     // Cuts the sink off from its remote callers and frees it once no call
     // runs inside it.
@@ -81,6 +84,11 @@ private:
     CServerWaitPolicy m_waits;
     // The last call given up, while it may still be inside the server.
     std::shared_ptr<CComBoundedCall> m_pHungCall;
+    // The last CallWithinLimit never started its work: it was not sent.
+    bool m_bLastCallHeldBack = false;
+    // What the server answered the command that ran out, once it has;
+    // E_PENDING until then.
+    std::shared_ptr<std::atomic<HRESULT>> m_pLateOutcome;
     std::map<std::uint32_t, SinkPtr> m_sinks;
     CRetiredSinks<SinkPtr> m_retired;
 };

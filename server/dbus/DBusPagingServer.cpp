@@ -19,6 +19,15 @@ namespace {
 constexpr int kDeadlineMarginMs = 250;
 // How often the wait looks whether the call has finished.
 constexpr int kLookIntervalMs = 50;
+// How long the bus keeps a command open for a late answer after our own wait
+// for it has run out: a late answer tells that the server took it.
+constexpr int kLateAnswerMs = 10 * 60 * 1000;
+
+bool IsNoAnswer(const QString &name)
+{
+    return name == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+        || name == QLatin1String("org.freedesktop.DBus.Error.Timeout");
+}
 
 bool IsServerGoneError(const QString &name)
 {
@@ -57,13 +66,37 @@ CDBusPagingServer::~CDBusPagingServer()
 std::string CDBusPagingServer::Command(const std::string &text)
 {
     m_retired.Purge();
+    // A command that ran out of its wait is still inside the server: those
+    // behind it would only queue up there, and each run late or twice.
+    if (m_pLate && !m_pLate->isFinished()) {
+        if (!OwnsServiceName())
+            throw CComError(RPC_E_DISCONNECTED,
+                            "Command: not sent, the server that has an unanswered command no "
+                            "longer owns the service name",
+                            CommandFailure::NotSent);
+        throw CComError(RPC_E_CALL_CANCELED,
+                        "Command: not sent, an earlier command is still inside the server",
+                        CommandFailure::NotSent);
+    }
+    m_pLate.reset();
     // The reply is not used: it is dropped here, without a copy of it, so a
     // huge one costs memory only for as long as the bus library holds it.
-    const bool answered =
-        CallAndNoteAnswer(QStringLiteral("Command"), {QString::fromStdString(ReturnedText(text))});
+    const bool answered = CallAndNoteAnswer(QStringLiteral("Command"),
+                                            {QString::fromStdString(ReturnedText(text))}, true);
     if (!answered)
-        throw CComError(m_lastError.hr, m_lastError.description);
+        throw CComError(m_lastError.hr, m_lastError.description, m_lastError.failure);
     return {};
+}
+
+LateAnswer CDBusPagingServer::LastRunOutCommand()
+{
+    if (!m_pLate)
+        return LateAnswer::Unknown;
+    if (!m_pLate->isFinished())
+        return LateAnswer::Awaited;
+    const bool taken = m_pLate->reply().type() == QDBusMessage::ReplyMessage;
+    m_pLate.reset();
+    return taken ? LateAnswer::Taken : LateAnswer::Unknown;
 }
 
 std::string CDBusPagingServer::ReturnedText(const std::string &sent) const
@@ -120,41 +153,70 @@ HRESULT CDBusPagingServer::Unadvise(std::uint32_t cookie)
     m_sinks.erase(found);
 
     // A server that has let a command time out gets the short wait here too.
-    const bool answered = CallAndNoteAnswer(QStringLiteral("Unadvise"), {QVariant::fromValue(cookie)});
+    const bool answered =
+        CallAndNoteAnswer(QStringLiteral("Unadvise"), {QVariant::fromValue(cookie)}, false);
     m_retired.Purge();
     return answered ? S_OK : m_lastError.hr;
 }
 
-bool CDBusPagingServer::CallAndNoteAnswer(const QString &method, const QVariantList &arguments)
+bool CDBusPagingServer::CallAndNoteAnswer(const QString &method, const QVariantList &arguments,
+                                          bool keepLateAnswer)
 {
     // The reply is dropped unread when this returns.
-    const QDBusMessage reply =
-        CallServer(method, arguments, static_cast<int>(m_waits.NextWaitMs()));
+    const int waitMs = static_cast<int>(m_waits.NextWaitMs());
+    QDBusPendingCall pending =
+        StartCall(method, arguments, keepLateAnswer ? kLateAnswerMs : waitMs);
+    const QDBusMessage reply = WaitForReply(pending, waitMs);
     if (reply.type() == QDBusMessage::ReplyMessage) {
         m_waits.NoteAnswered();
         return true;
     }
-    if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
-        || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+    const bool ranOut = !pending.isFinished() || IsNoAnswer(reply.errorName());
+    if (ranOut)
         m_waits.NoteRanOut();
-    m_lastError = {ErrorToHResult(reply), Describe(method, reply)};
+    if (keepLateAnswer && !pending.isFinished())
+        m_pLate = std::make_unique<QDBusPendingCall>(pending);
+    const HRESULT hr = ErrorToHResult(reply);
+    // Sent and not answered: it may have run, also when the server went
+    // meanwhile. Only an error the server gave itself is a refusal.
+    CommandFailure failure = CommandFailure::Refused;
+    if (ranOut)
+        failure = CommandFailure::MayHaveRun;
+    else if (hr == RPC_E_DISCONNECTED)
+        failure = CommandFailure::NotSent;
+    std::string description = Describe(method, reply);
+    if (failure == CommandFailure::MayHaveRun)
+        description += " (no answer in time; the command may have been carried out and is sent "
+                       "again)";
+    m_lastError = {hr, description, failure};
     return false;
 }
 
 QDBusMessage CDBusPagingServer::CallServer(const QString &method, const QVariantList &arguments,
                                            int timeoutMs)
 {
+    QDBusPendingCall pending = StartCall(method, arguments, timeoutMs);
+    return WaitForReply(pending, timeoutMs + kDeadlineMarginMs);
+}
+
+QDBusPendingCall CDBusPagingServer::StartCall(const QString &method, const QVariantList &arguments,
+                                              int busTimeoutMs)
+{
     QDBusMessage call = QDBusMessage::createMethodCall(
         m_strOwner, QLatin1String(NorvicasterBus::kServerPath),
         QLatin1String(NorvicasterBus::kServerInterface), method);
     call.setArguments(arguments);
+    return m_connection.asyncCall(call, busTimeoutMs);
+}
+
+QDBusMessage CDBusPagingServer::WaitForReply(QDBusPendingCall &pending, int waitMs)
+{
     // The wait lets events in, since the server may call our sink before it
     // replies; with a plain block that call would wait behind ours until the
     // time-out. The loop is our own, with a timer of its own and a look at the
     // call now and then: the blocking call's own loop has been seen (in long
     // soak runs) to sleep on past its time-out after the reply had come,
     // which held the poll cycle for good.
-    QDBusPendingCall pending = m_connection.asyncCall(call, timeoutMs);
     if (!pending.isFinished()) {
         QEventLoop loop;
         QDBusPendingCallWatcher watcher(pending);
@@ -162,7 +224,7 @@ QDBusMessage CDBusPagingServer::CallServer(const QString &method, const QVariant
         QTimer deadline;
         deadline.setSingleShot(true);
         QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        deadline.start(timeoutMs + kDeadlineMarginMs);
+        deadline.start(waitMs);
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, &loop, [&] {
             if (pending.isFinished())
@@ -174,7 +236,7 @@ QDBusMessage CDBusPagingServer::CallServer(const QString &method, const QVariant
     }
     if (!pending.isFinished())
         return QDBusMessage::createError(QDBusError::NoReply,
-                                         QStringLiteral("no reply within %1 ms").arg(timeoutMs));
+                                         QStringLiteral("no reply within %1 ms").arg(waitMs));
     return pending.reply();
 }
 

@@ -9,12 +9,13 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QString>
 #include <QVariantList>
 #include <cstdint>
-#include <string>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CDBusEventSink;
@@ -30,9 +31,12 @@ public:
 
     // Waits for the reply in a nested event loop (server events are let in).
     // The reply is freed unread (the program never uses it): the result is
-    // always empty. Throws CComError: RPC_E_DISCONNECTED when the server is gone, E_FAIL
-    // for an error reply or a time-out.
+    // always empty. Throws CComError: RPC_E_DISCONNECTED when the server is
+    // gone (not sent), E_FAIL for an error reply (refused) or a time-out (may
+    // have run). While a command that ran out is still inside the server,
+    // the next ones are not sent (RPC_E_CALL_CANCELED).
     std::string Command(const std::string &text) override;
+    LateAnswer LastRunOutCommand() override;
     // Puts a sink object on the bus that only this server may call, and
     // hands its path to the server.
     HRESULT Advise(IServerEvents *sink, std::uint32_t *cookie) override;
@@ -56,13 +60,20 @@ private:
     {
         HRESULT hr = E_FAIL;
         std::string description;
+        CommandFailure failure = CommandFailure::Refused;
     };
 
     // Calls the server with the wait that suits it now (short once it has
     // let a call time out) and notes whether it answered in time; the reply
     // is dropped unread, a failure is left in m_lastError.
-    bool CallAndNoteAnswer(const QString &method, const QVariantList &arguments);
+    // keepLateAnswer: a call that runs out stays open on the bus for a late
+    // answer (m_pLate).
+    bool CallAndNoteAnswer(const QString &method, const QVariantList &arguments,
+                           bool keepLateAnswer);
     QDBusMessage CallServer(const QString &method, const QVariantList &arguments, int timeoutMs);
+    QDBusPendingCall StartCall(const QString &method, const QVariantList &arguments,
+                               int busTimeoutMs);
+    QDBusMessage WaitForReply(QDBusPendingCall &pending, int waitMs);
     HRESULT ErrorToHResult(const QDBusMessage &reply);
     bool IsOwnerConnected();
     bool OwnsServiceName();
@@ -74,6 +85,9 @@ private:
     DBusServerTimeouts m_timeouts;
     CServerWaitPolicy m_waits;
     CallError m_lastError;
+    // The last command that ran out of its wait, while the bus may still
+    // bring its answer.
+    std::unique_ptr<QDBusPendingCall> m_pLate;
     unsigned m_nNextSinkNumber = 1;
     std::map<std::uint32_t, Sink> m_sinks;
     // Sinks taken off the bus, kept until no call of theirs is still running.

@@ -3,8 +3,13 @@
 #include "sim/ifix/LibrarySupport.h"
 #include "sim/ifix/RecordEncoding.h"
 
+#include "sim/ifix/CallLog.h"
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 using namespace fixsim;
 
@@ -16,6 +21,8 @@ namespace {
 
 LibraryConnection g_connection;
 
+constexpr const char *kTakeDelayEnvironment = "QUORVEL_FIXSIM_TAKE_DELAY_MS";
+
 template <typename Operation>
 std::int16_t Serve(Operation operation)
 {
@@ -26,6 +33,12 @@ std::int16_t Serve(Operation operation)
 template <typename Encode>
 std::int16_t TakeInto(const QueueRef &queue, Encode encode)
 {
+    // A node far away answers each read late (QUORVEL_FIXSIM_TAKE_DELAY_MS):
+    // the wait comes before the take, so an item is still in the queue
+    // while its read is on its way.
+    const std::string delay = EnvironmentValue(kTakeDelayEnvironment);
+    if (!delay.empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay.c_str())));
     return Serve([&](NodeStore &store) {
         QueueItem item;
         const int status = store.TakeItem(queue, item);

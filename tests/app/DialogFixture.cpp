@@ -37,7 +37,7 @@ std::map<std::string, std::string> DialogTest::ProfileEntries() const
 CQuorvelDlg &DialogTest::Open(int startDelay, bool debug)
 {
     dlg = std::make_unique<CQuorvelDlg>(
-        CQuorvelServices{node, trace, servers, events, serviceManager},
+        CQuorvelServices{node, trace, servers, events, serviceManager, clock},
         CQuorvelStart{.programPath = ProgramPath(),
                       .startDelay = startDelay,
                       .debug = debug,

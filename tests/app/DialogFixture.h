@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,4 +48,6 @@ protected:
     CEventReporter *events = nullptr;
     platform::IServiceManager *serviceManager = nullptr;
     int nodeSearchSeconds = CQuorvelStart::kDefaultNodeSearchSeconds;
+    // The window logic's clock in milliseconds, when set.
+    std::function<std::uint64_t()> clock;
 };

@@ -25,7 +25,8 @@ class EventLogTest : public DialogTest
 protected:
     EventLogTest() { events = &reporter; }
 
-    RecordingSystemLog log;
+    // As with a log that cannot be written: nothing changes.
+    RecordingSystemLog log{false};
     CEventReporter reporter{log, [this] { return static_cast<std::uint32_t>(host.Now()); }};
 };
 

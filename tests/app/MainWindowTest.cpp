@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -45,12 +47,39 @@ TEST_F(MainWindowTest, WithServerTheSinkIsConnectedAfterTheTimerStarted)
 TEST_F(MainWindowTest, ServerEventsReachTheAcknowledgementHandling)
 {
     Open();
+    host.Advance(100);
+    host.Advance(1000);
     dlg->m_OpenCallIds = {"SCADA1|T1"};
+    node.calls.clear();
 
     EXPECT_EQ(servers.last->FireEvent(CallSigned("SCADA1|T1")), 0);
 
     EXPECT_THAT(node.calls, ElementsAre("Ack SCADA1 T1"));
     EXPECT_THAT(dlg->m_OpenCallIds, IsEmpty());
+}
+
+// The sink is advised at set-up, the node found later: what the server
+// signed meanwhile waits in the journal and reaches the node at the first
+// poll tick, in order.
+TEST_F(MainWindowTest, ServerAcknowledgementBeforeTheNodeIsFoundReachesItOnceItIsThere)
+{
+    Open();
+    dlg->m_OpenCallIds = {"SCADA1|T1", "SCADA1|T2"};
+
+    EXPECT_EQ(servers.last->FireEvent(CallSigned("SCADA1|T1")), 0);
+    EXPECT_EQ(servers.last->FireEvent(CallSigned("SCADA1|T2")), 0);
+    EXPECT_THAT(node.calls, IsEmpty());
+    EXPECT_EQ(dlg->Journal().ServerSigned().size(), 2u);
+
+    host.Advance(100);
+    host.Advance(1000);
+
+    EXPECT_THAT(node.calls, ::testing::IsSupersetOf({"Ack SCADA1 T1", "Ack SCADA1 T2"}));
+    const auto first = std::find(node.calls.begin(), node.calls.end(), "Ack SCADA1 T1");
+    const auto second = std::find(node.calls.begin(), node.calls.end(), "Ack SCADA1 T2");
+    EXPECT_LT(first, second);
+    EXPECT_THAT(dlg->m_OpenCallIds, IsEmpty());
+    EXPECT_TRUE(dlg->Journal().ServerSigned().empty());
 }
 
 TEST_F(MainWindowTest, AboutGetsTheProgramPathWithExeAndAnEmptyText)
@@ -195,9 +224,10 @@ TEST_F(MainWindowTest, FailingSignCommandRemovesItsEntryAndTheNextOneFollows)
 
     host.Advance(1000);
 
+    // The sweep at the start of the tick finds both before the records.
     EXPECT_THAT(servers.Commands(),
-                ElementsAre("[SignCid(SCADA1|T1)]", ::testing::StartsWith("[send2("),
-                            "[SignCid(SCADA1|T2)]", ::testing::StartsWith("[send2(")));
+                ElementsAre("[SignCid(SCADA1|T1)]", "[SignCid(SCADA1|T2)]",
+                            ::testing::StartsWith("[send2("), ::testing::StartsWith("[send2(")));
     EXPECT_THAT(dlg->m_OpenCallIds, ElementsAre("SCADA1|T3", "SCADA1|T4"));
     EXPECT_EQ(dlg->m_nTimer, 2);
 }

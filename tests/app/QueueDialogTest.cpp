@@ -177,9 +177,9 @@ TEST_F(ChooseQueueTest, PollingGoesOnFromTheOldQueueWhileTheDialogIsOpen)
         queue.PressOK();
     });
 
-    // A tick reads first and forwards what it took after.
+    // A tick reads each record as its item is taken, before the next take.
     EXPECT_THAT(node.calls,
-                ElementsAre("Read", "Read", "FindTagType SCADA1 T1", "SetAlarmQueue Q2"));
+                ElementsAre("Read", "FindTagType SCADA1 T1", "Read", "SetAlarmQueue Q2"));
     EXPECT_EQ(servers.Commands().size(), 1u);
 }
 

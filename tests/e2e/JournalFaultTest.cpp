@@ -3,6 +3,7 @@
 // at least once, in the order raised, and an alarm sent twice is one that was
 // in flight at a kill. Acknowledgements travel both ways across a restart,
 // and a damaged journal is set aside without holding up the next alarm.
+#include "journal/JournalFormat.h"
 #include "tests/e2e/AtLeastOnce.h"
 #include "tests/e2e/QuorvelWorld.h"
 #include "tests/e2e/TeamAlarm.h"
@@ -14,6 +15,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -62,9 +64,15 @@ void KillAndRestart(QuorvelWorld &world, Victim victim)
         world.StartServer();
 }
 
-void RaiseAlarmsThroughKills(Victim victim)
+// takeDelayMs: how late the node answers each read of its queue.
+void RaiseAlarmsThroughKills(Victim victim, int takeDelayMs = 0, int alarms = kAlarms,
+                             int kills = kKills)
 {
-    QuorvelWorld world(TeamAlarmOptions());
+    WorldOptions options = TeamAlarmOptions();
+    if (takeDelayMs > 0)
+        options.environment.push_back("QUORVEL_FIXSIM_TAKE_DELAY_MS="
+                                      + std::to_string(takeDelayMs));
+    QuorvelWorld world(options);
     world.StartProgram();
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -72,14 +80,14 @@ void RaiseAlarmsThroughKills(Victim victim)
     std::uniform_int_distribution<int> pause(0, 1500);
 
     int raised = 0;
-    for (int kill = 0; kill < kKills; ++kill) {
-        for (int i = 0; i < kAlarms / kKills; ++i)
+    for (int kill = 0; kill < kills; ++kill) {
+        for (int i = 0; i < alarms / kills; ++i)
             RaiseTeamAlarm(world, AlarmTag(++raised));
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
         KillAndRestart(world, victim);
     }
 
-    const std::string last = "SCADA1|" + AlarmTag(kAlarms);
+    const std::string last = "SCADA1|" + AlarmTag(alarms);
     ASSERT_TRUE(WaitUntil(
         [&] {
             const auto ids = Send2CallIds(world);
@@ -88,7 +96,7 @@ void RaiseAlarmsThroughKills(Victim victim)
         60s))
         << world.Transcript();
 
-    at_least_once::ExpectEveryAlarmAtLeastOnce(Send2CallIds(world), kAlarms, kKills,
+    at_least_once::ExpectEveryAlarmAtLeastOnce(Send2CallIds(world), alarms, kills,
                                                world.Transcript());
     EXPECT_TRUE(world.Program().IsRunning()) << world.Transcript();
 }
@@ -96,6 +104,13 @@ void RaiseAlarmsThroughKills(Victim victim)
 TEST(JournalFault, ProgramKilledAtRandomMomentsLosesNoAlarm)
 {
     RaiseAlarmsThroughKills(Victim::Program);
+}
+
+// A node that answers each read in 150 ms: a kill lands between the takes
+// of a tick, after some of its items have left the node.
+TEST(JournalFault, ProgramKilledBetweenTheSlowTakesOfATickLosesNoAlarm)
+{
+    RaiseAlarmsThroughKills(Victim::Program, 150, 100, 10);
 }
 
 TEST(JournalFault, PagingServerKilledAtRandomMomentsLosesNoAlarm)
@@ -211,6 +226,84 @@ TEST(JournalFault, DamagedJournalOfEachKindIsSetAsideAndTheNextAlarmIsForwarded)
         EXPECT_TRUE(world.WaitForServerCommand(TeamAlarmSend2(tag + "N"))) << world.Transcript();
         EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
     }
+}
+
+// The journal of a world's program, once a run has made it.
+std::string JournalPath(QuorvelWorld &world)
+{
+    const std::filesystem::path profile(world.ProfilePath());
+    const auto journals = profile.parent_path() / ("." + profile.filename().string() + ".journals");
+    for (const auto &entry : std::filesystem::directory_iterator(journals)) {
+        if (entry.path().extension() == ".journal")
+            return entry.path().string();
+    }
+    return {};
+}
+
+// A damaged journal with many waiting records, and starts killed while they
+// set it aside: the next start that lives forwards them all.
+TEST(JournalFault, StartsKilledWhileSettingADamagedJournalAsideLoseNoAlarm)
+{
+    constexpr int kWaiting = 1000;
+    constexpr int kStarts = 15;
+    QuorvelWorld world(TeamAlarmOptions());
+    world.StartProgram();
+    ASSERT_TRUE(HasAdvisedSink(world)) << world.Transcript();
+    KillProgram(world);
+    const std::string path = JournalPath(world);
+    ASSERT_FALSE(path.empty()) << world.Transcript();
+
+    std::string bytes = journal::EncodeHeader();
+    for (int number = 1; number <= kWaiting; ++number) {
+        journal::JournalEntry entry;
+        entry.kind = journal::EntryKind::Taken;
+        entry.nSequence = static_cast<std::uint64_t>(number);
+        entry.record.m_bComming = true;
+        entry.record.m_nPriority = 3;
+        entry.record.m_nState = -1;
+        entry.record.m_strArea = "Norvicaster.Team1";
+        entry.record.m_strNode = "SCADA1";
+        entry.record.m_strTag = "W" + std::to_string(number);
+        entry.record.m_strText = "Alarm " + entry.record.m_strTag;
+        bytes += journal::EncodeEntry(entry);
+    }
+    bytes += "damage behind the last whole entry";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+    // Nothing is handed over meanwhile: each start only reads and sets aside,
+    // and is killed the moment a copy set aside shows, before or while the
+    // journal is written anew.
+    world.Server().Signal(SIGKILL);
+    ASSERT_TRUE(world.Server().WaitForExit(10s).has_value());
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const auto setAside = [&] {
+        int count = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(folder))
+            count += entry.path().filename().string().find(".damaged") != std::string::npos;
+        return count;
+    };
+    for (int start = 0; start < kStarts; ++start) {
+        const int before = setAside();
+        world.StartProgram();
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (setAside() == before && std::chrono::steady_clock::now() < end) {}
+        KillProgram(world);
+    }
+
+    world.StartServer();
+    world.StartProgram();
+    const std::string last = "SCADA1|W" + std::to_string(kWaiting);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto ids = Send2CallIds(world);
+            return std::find(ids.begin(), ids.end(), last) != ids.end();
+        },
+        90s))
+        << world.Transcript();
+    const std::vector<std::string> ids = Send2CallIds(world);
+    const std::set<std::string> arrived(ids.begin(), ids.end());
+    for (int number = 1; number <= kWaiting; ++number)
+        EXPECT_EQ(arrived.count("SCADA1|W" + std::to_string(number)), 1u) << number;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tests/e2e/QuorvelWorld.h"
 
+#include <csignal>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +88,7 @@ std::vector<std::string> QuorvelWorld::Environment() const
         std::string("LD_LIBRARY_PATH=") +
             (m_options.node == NodeKind::IFix ? SIM_IFIX_DIR : SIM_FIX32_DIR),
     };
+    env.insert(env.end(), m_options.environment.begin(), m_options.environment.end());
     for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char *value = std::getenv(name))
             env.push_back(std::string(name) + "=" + value);
@@ -133,6 +136,28 @@ void QuorvelWorld::StartServer()
     const bool up = WaitUntil([&] { return ServerControl({"sinks"}) == 0; }, 10s);
     if (!up)
         throw std::runtime_error("norvicaster-sim did not start: " + ReadWholeFile(m_serverLog));
+}
+
+void QuorvelWorld::BeginServerHang()
+{
+    m_server.Signal(SIGSTOP);
+}
+
+void QuorvelWorld::EndServerHang()
+{
+    m_server.Signal(SIGCONT);
+}
+
+void QuorvelWorld::StopServer()
+{
+    m_server.Signal(SIGCONT);
+    m_server.Signal(SIGKILL);
+    m_server.WaitForExit(5s);
+}
+
+void QuorvelWorld::RequestClose()
+{
+    m_program.Signal(SIGTERM);
 }
 
 void QuorvelWorld::StartTraceServer()

@@ -29,6 +29,8 @@ struct WorldOptions
     bool startServer = true;
     bool startTrace = true;
     std::vector<std::string> programArguments = {"/DEBUG"};
+    // NAME=VALUE settings every component gets besides the world's own.
+    std::vector<std::string> environment;
 };
 
 class QuorvelWorld
@@ -44,6 +46,13 @@ public:
     ChildProcess &TraceServer() { return m_trace; }
     void StartServer();
     void StartTraceServer();
+    // The server hangs: stopped (SIGSTOP), not gone, until EndServerHang.
+    void BeginServerHang();
+    void EndServerHang();
+    // The server is killed.
+    void StopServer();
+    // A close request as a service stop or a log-out makes it (SIGTERM).
+    void RequestClose();
 
     // fixsim with the world's node database; its exit status.
     int Fixsim(const std::vector<std::string> &arguments, std::string *output = nullptr);

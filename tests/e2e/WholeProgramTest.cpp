@@ -2,6 +2,7 @@
 // temporary directory with its profile beside it, against the simulated node,
 // norvicaster-sim and a trace server on a private session bus.
 #include "tests/e2e/ForwardedAlarm.h"
+#include "tests/e2e/NothingLostCases.h"
 #include "tests/e2e/QuorvelWorld.h"
 #include "tests/e2e/WholeProgramCases.h"
 
@@ -38,6 +39,10 @@ namespace whole_program {
 INSTANTIATE_TYPED_TEST_SUITE_P(Nodes, AlarmRoad, BothNodes, NodeName);
 INSTANTIATE_TYPED_TEST_SUITE_P(Nodes, AcknowledgementInTheNode, IfixNode, NodeName);
 } // namespace whole_program
+
+namespace nothing_lost {
+INSTANTIATE_TYPED_TEST_SUITE_P(Nodes, NothingLost, IfixNode, whole_program::NodeName);
+} // namespace nothing_lost
 
 namespace {
 

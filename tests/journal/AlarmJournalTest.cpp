@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -248,5 +254,136 @@ TEST_F(AlarmJournalTest, RecordsNoNodeCouldHaveSentAreNotReplayed)
         std::filesystem::remove(Path());
     }
 }
+
+// Commands and the server's acknowledgements come back like records, in the
+// order made, and only until they are done.
+TEST_F(AlarmJournalTest, CommandsAndServerAcknowledgementsComeBackInOrder)
+{
+    {
+        CAlarmJournal journal(Path());
+        journal.Load();
+        journal.AddTaken(Records({"T1"}), false);
+        journal.AddCommand("[send2(T1)]", "SCADA1|T1");
+        journal.MarkFrontDone();
+        journal.AddCommand("[SignCid(SCADA1|T0)]", "");
+        journal.AddCommand("[send2(T2)]", "SCADA1|T2");
+        journal.MarkCommandDone();
+        journal.AddServerSigned("SCADA1|T7");
+        journal.AddServerSigned("SCADA1|T8");
+        journal.MarkServerSignedDone();
+        journal.AddTaken(Records({"T3"}), false);
+        EXPECT_FALSE(journal.Send2Waits("SCADA1|T1"));
+        EXPECT_TRUE(journal.Send2Waits("SCADA1|T2"));
+    }
+    CAlarmJournal next(Path());
+    const JournalLoadReport report = next.Load();
+    EXPECT_EQ(report.condition, journal::JournalCondition::Whole);
+    EXPECT_EQ(PendingTags(next), (std::vector<std::string>{"T3"}));
+    ASSERT_EQ(next.Commands().size(), 2u);
+    EXPECT_EQ(next.Commands()[0].strText, "[SignCid(SCADA1|T0)]");
+    EXPECT_EQ(next.Commands()[1].strText, "[send2(T2)]");
+    EXPECT_EQ(next.Commands()[1].strCallId, "SCADA1|T2");
+    EXPECT_TRUE(next.Send2Waits("SCADA1|T2"));
+    ASSERT_EQ(next.ServerSigned().size(), 1u);
+    EXPECT_EQ(next.ServerSigned()[0].strCallId, "SCADA1|T8");
+}
+
+// The damaged bytes are on the disk under the new name before the journal is
+// written anew, and the file itself is replaced only after: a start that
+// dies in between finds the damaged file again and reads it again.
+TEST_F(AlarmJournalTest, SettingAsideCopiesFirstAndReplacesAfter)
+{
+    {
+        CAlarmJournal journal(Path());
+        journal.Load();
+        journal.AddTaken(Records({"T1", "T2", "T3"}));
+    }
+    std::string damaged = ReadBytes(Path());
+    damaged[damaged.size() - 30] ^= 0x01;
+    WriteBytes(Path(), damaged);
+
+    {
+        CAlarmJournal journal(Path());
+        const JournalLoadReport report = journal.Load();
+        EXPECT_EQ(report.strSetAsidePath, Path() + ".damaged");
+        EXPECT_EQ(ReadBytes(Path() + ".damaged"), damaged);
+    }
+    // Set aside twice (a start that died after the copy): nothing is lost,
+    // the second copy goes beside the first.
+    WriteBytes(Path(), damaged);
+    CAlarmJournal again(Path());
+    EXPECT_EQ(again.Load().strSetAsidePath, Path() + ".damaged.2");
+    EXPECT_EQ(PendingTags(again), (std::vector<std::string>{"T1", "T2"}));
+}
+
+// A write that fails (a full disk) keeps everything in memory; once a write
+// succeeds again the file gets all of it, and appends go on after it.
+TEST_F(AlarmJournalTest, AfterAFailedWriteTheNextOneWritesWhatMemoryHolds)
+{
+    const std::string folder = dir.File("journals");
+    const std::string path = folder + "/anna.journal";
+    // Every write fails while a file stands where the folder should be.
+    WriteBytes(folder, "in the way");
+    CAlarmJournal journal(path);
+    journal.Load();
+    EXPECT_FALSE(journal.AddTaken(Records({"T1", "T2"})));
+    EXPECT_FALSE(journal.AddCommand("[SignCid(SCADA1|T0)]", ""));
+    EXPECT_FALSE(journal.CatchUp());
+    EXPECT_NE(journal.ProblemText(), "");
+
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(folder);
+    journal.AddCommand("[SignCid(SCADA1|T9)]", "");
+    EXPECT_TRUE(journal.CatchUp());
+    EXPECT_EQ(journal.ProblemText(), "");
+    EXPECT_TRUE(journal.AddCommand("[SignCid(SCADA1|T10)]", ""));
+
+    CAlarmJournal next(path);
+    next.Load();
+    EXPECT_EQ(PendingTags(next), (std::vector<std::string>{"T1", "T2"}));
+    EXPECT_EQ(next.Commands().size(), 3u);
+}
+
+#ifndef _WIN32
+// A user who may not enter the journals' folder: no journal is damaged, none
+// is set aside or written over, and the journal says what is wrong. Root
+// may enter any folder, so the load runs as nobody in a child process.
+TEST_F(AlarmJournalTest, AFolderTheUserMayNotEnterIsNoAccessNotDamage)
+{
+    const std::string folder = dir.File("journals");
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/anna.journal";
+    {
+        CAlarmJournal journal(path);
+        journal.Load();
+        journal.AddTaken(Records({"T1"}));
+    }
+    const std::string before = ReadBytes(path);
+    ::chmod(folder.c_str(), 0700);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to load as another user";
+    ::chmod(dir.Path().c_str(), 0755);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(10);
+        CAlarmJournal journal(path);
+        const JournalLoadReport report = journal.Load();
+        const bool said = journal.ProblemText().find("no access") != std::string::npos;
+        journal.AddTaken(Records({"T2"}));
+        ::_exit(report.bDenied && !report.bUnreadable && report.strSetAsidePath.empty() && said
+                    ? 0
+                    : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+}
+#endif
 
 } // namespace

@@ -11,12 +11,15 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <ostream>
+
+#include <csignal>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 
 namespace {
@@ -71,6 +74,32 @@ std::optional<HRESULT> CommandError(IPagingServer &server, const std::string &te
         return error.Error();
     }
     return std::nullopt;
+}
+
+// How a command failed: not at all (nullopt), or its failure.
+std::optional<CommandFailure> CommandFailureOf(IPagingServer &server, const std::string &text)
+{
+    try {
+        server.Command(text);
+    } catch (const CComError &error) {
+        return error.Failure();
+    }
+    return std::nullopt;
+}
+
+// Lets the bus and the event loop run until the link knows what became of
+// the command that ran out, or the time is up.
+LateAnswer AwaitLateAnswer(IPagingServer &server, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    LateAnswer answer = server.LastRunOutCommand();
+    while (answer == LateAnswer::Awaited && clock.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+        answer = server.LastRunOutCommand();
+    }
+    return answer;
 }
 
 class PagingServerBusTest : public ::testing::Test
@@ -360,17 +389,28 @@ TEST_F(PagingServerBusTest, FailingCommandIsAComErrorAndTheNextOneWorks)
     EXPECT_EQ(m_host.Send("[SignCid(SCADA1|T1)]"), "OK");
 }
 
-TEST_F(PagingServerBusTest, HangingCommandTimesOutAndTheProgramGoesOn)
+TEST_F(PagingServerBusTest, HangingCommandMayHaveRunAndHoldsBackTheNextOnes)
 {
     DBusServerTimeouts timeouts;
     timeouts.commandMs = 1000;
     CreateWithSim({QStringLiteral("--delay"), QStringLiteral("600000")}, timeouts);
-    EXPECT_EQ(CommandError(*m_host.m_pServer, "[exit()]"), E_FAIL);
+    // Sent, but no answer in time: it may have run (no refusal).
+    EXPECT_EQ(CommandFailureOf(*m_host.m_pServer, "[SignCid(SCADA1|T1)]"),
+              CommandFailure::MayHaveRun);
+    // While it is still inside the server, nothing more is sent.
     ASSERT_EQ(Sim({QStringLiteral("delay"), QStringLiteral("0")}).nExitCode, 0);
-    EXPECT_EQ(m_host.Send("[exit()]"), "OK");
+    try {
+        m_host.m_pServer->Command("[SignCid(SCADA1|T2)]");
+        ADD_FAILURE() << "the command went out";
+    } catch (const CComError &error) {
+        EXPECT_EQ(error.Error(), RPC_E_CALL_CANCELED);
+        EXPECT_EQ(error.Failure(), CommandFailure::NotSent);
+    }
+    EXPECT_EQ(m_host.m_pServer->LastRunOutCommand(), LateAnswer::Awaited);
+    EXPECT_EQ(SimList("Commands"), QStringList{QStringLiteral("[SignCid(SCADA1|T1)]")});
 }
 
-TEST_F(PagingServerBusTest, AfterATimeOutCommandsWaitBrieflyUntilTheServerAnswersInTimeAgain)
+TEST_F(PagingServerBusTest, ALateAnswerSaysTheCommandWasTakenAndTheNextOnesGoOut)
 {
     DBusServerTimeouts timeouts;
     timeouts.commandMs = 3000;
@@ -379,16 +419,48 @@ TEST_F(PagingServerBusTest, AfterATimeOutCommandsWaitBrieflyUntilTheServerAnswer
     // A slow server that answers is waited for.
     EXPECT_EQ(m_host.Send("[SignCid(SCADA1|T1)]"), "OK");
 
-    ASSERT_EQ(Sim({QStringLiteral("delay"), QStringLiteral("600000")}).nExitCode, 0);
-    EXPECT_EQ(CommandError(*m_host.m_pServer, "[SignCid(SCADA1|T2)]"), E_FAIL);
-    // Now the same slow answer is no longer waited for...
+    ASSERT_EQ(Sim({QStringLiteral("delay"), QStringLiteral("3500")}).nExitCode, 0);
+    EXPECT_EQ(CommandFailureOf(*m_host.m_pServer, "[SignCid(SCADA1|T2)]"),
+              CommandFailure::MayHaveRun);
+    EXPECT_EQ(AwaitLateAnswer(*m_host.m_pServer, 5000), LateAnswer::Taken);
+    // Told once.
+    EXPECT_EQ(m_host.m_pServer->LastRunOutCommand(), LateAnswer::Unknown);
+    // The same slow answer is now waited for only briefly...
     ASSERT_EQ(Sim({QStringLiteral("delay"), QStringLiteral("1000")}).nExitCode, 0);
-    EXPECT_EQ(CommandError(*m_host.m_pServer, "[SignCid(SCADA1|T3)]"), E_FAIL);
+    EXPECT_EQ(CommandFailureOf(*m_host.m_pServer, "[SignCid(SCADA1|T3)]"),
+              CommandFailure::MayHaveRun);
+    EXPECT_EQ(AwaitLateAnswer(*m_host.m_pServer, 5000), LateAnswer::Taken);
     // ...until a command is answered in time again.
     ASSERT_EQ(Sim({QStringLiteral("delay"), QStringLiteral("0")}).nExitCode, 0);
     EXPECT_EQ(m_host.Send("[SignCid(SCADA1|T4)]"), "OK");
     ASSERT_EQ(Sim({QStringLiteral("delay"), QStringLiteral("1000")}).nExitCode, 0);
     EXPECT_EQ(m_host.Send("[SignCid(SCADA1|T5)]"), "OK");
+    EXPECT_EQ(SimList("Commands").size(), 5);
+}
+
+TEST_F(PagingServerBusTest, StoppedServerTakesNothingMoreAndItsReplacementGetsTheCommands)
+{
+    DBusServerTimeouts timeouts;
+    timeouts.commandMs = 500;
+    CreateWithSim({}, timeouts);
+    EXPECT_EQ(m_host.Send("[SignCid(SCADA1|T1)]"), "OK");
+    // Stopped, not gone: the bus still has it as the owner.
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_pBus->Sim()->processId()), SIGSTOP), 0);
+    EXPECT_EQ(CommandFailureOf(*m_host.m_pServer, "[SignCid(SCADA1|T2)]"),
+              CommandFailure::MayHaveRun);
+    EXPECT_EQ(CommandFailureOf(*m_host.m_pServer, "[SignCid(SCADA1|T3)]"), CommandFailure::NotSent);
+    // Ended while stopped: what ran out is not known to have been taken.
+    m_bSimKilled = true;
+    m_pBus->Sim()->kill();
+    m_pBus->Sim()->waitForFinished(5000);
+    EXPECT_EQ(AwaitLateAnswer(*m_host.m_pServer, 5000), LateAnswer::Unknown);
+    try {
+        m_host.m_pServer->Command("[SignCid(SCADA1|T2)]");
+        ADD_FAILURE() << "the command went out";
+    } catch (const CComError &error) {
+        EXPECT_EQ(error.Error(), RPC_E_DISCONNECTED);
+        EXPECT_EQ(error.Failure(), CommandFailure::NotSent);
+    }
 }
 
 TEST_F(PagingServerBusTest, ServerDyingDuringACommandIsDisconnected)

@@ -27,6 +27,8 @@ bool FakeNodeAccess::ReadAlarmQueue(CFixMessageArray &messages)
 {
     calls.push_back("Read");
     ++reads;
+    if (onRead)
+        onRead();
     if (queue.empty()) {
         lastStatus = emptyStatus;
         return false;

@@ -5,6 +5,7 @@
 #include "ifix/FixMessage.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -59,6 +60,8 @@ public:
 
     // Record
     std::vector<std::string> calls;
+    // Runs at every read of the queue, before it takes anything.
+    std::function<void()> onRead;
     int lastStatus = 0;
     int reads = 0;
 };

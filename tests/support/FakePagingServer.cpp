@@ -15,7 +15,8 @@ std::string FakePagingServer::Command(const std::string &text)
     if (onCommand)
         onCommand(text);
     if (FAILED(commandFailure))
-        throw CComError(commandFailure, "command failed");
+        throw CComError(commandFailure, "command failed",
+                        failureKind.value_or(ClassifyCommandFailure(commandFailure)));
     return {};
 }
 

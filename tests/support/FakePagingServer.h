@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,12 @@ public:
     // call fails as with a server that has gone.
     void Leave();
 
+    LateAnswer LastRunOutCommand() override { return lateAnswer; }
+
     HRESULT commandFailure = S_OK; // a failing status makes every command throw
+    // How it fails: the link's classification of the status unless set.
+    std::optional<CommandFailure> failureKind;
+    LateAnswer lateAnswer = LateAnswer::Unknown;
     HRESULT adviseResult = S_OK;
     std::function<void(const std::string &)> onCommand;
     std::function<void()> onAdvise;

@@ -1,5 +1,5 @@
 #pragma once
-// A system log in memory: every entry's level and text, in order.
+// A system log that keeps what is written to it, level and text.
 #include "platform/SystemLog.h"
 
 #include <string>
@@ -9,12 +9,14 @@
 class RecordingSystemLog : public platform::ISystemLog
 {
 public:
+    // answer: what Write says, as a log that can or cannot be written.
+    explicit RecordingSystemLog(bool answer = true) : m_bAnswer(answer) {}
+
     bool Write(platform::SystemLogLevel level, unsigned, const std::string &text) override
     {
         entries.push_back({level, text});
-        return false; // as with a log that cannot be written: nothing changes
+        return m_bAnswer;
     }
-    std::vector<std::pair<platform::SystemLogLevel, std::string>> entries;
     std::vector<std::string> Texts() const
     {
         std::vector<std::string> texts;
@@ -22,4 +24,9 @@ public:
             texts.push_back(entry.second);
         return texts;
     }
+
+    std::vector<std::pair<platform::SystemLogLevel, std::string>> entries;
+
+private:
+    bool m_bAnswer;
 };

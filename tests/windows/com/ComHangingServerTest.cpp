@@ -127,18 +127,24 @@ TEST_F(ComServerTest, AfterAHangTheNextCommandsGoThrough)
     std::uint32_t cookie = 0;
     ASSERT_EQ(m_pServer->Advise(&sink, &cookie), S_OK);
     Sim({"hang", kHangMs, "command"});
-    EXPECT_EQ(CommandError(*m_pServer, "[SignCid(SCADA1|T1)]"), RPC_E_CALL_CANCELED);
-    // While the server still hangs in it, a command is refused at once
+    // No answer in time: it may have run.
+    EXPECT_EQ(CommandFailureOf(*m_pServer, "[SignCid(SCADA1|T1)]"), CommandFailure::MayHaveRun);
+    // While the server still hangs in it, a command is not sent at all
     // rather than queued behind it.
     EXPECT_EQ(CommandError(*m_pServer, "[SignCid(SCADA1|T2)]"), RPC_E_CALL_CANCELED);
+    EXPECT_EQ(CommandFailureOf(*m_pServer, "[SignCid(SCADA1|T2)]"), CommandFailure::NotSent);
+    EXPECT_EQ(m_pServer->LastRunOutCommand(), LateAnswer::Awaited);
     RunSim({"wake"});
-    // The call the server hung in comes back; from then on commands work.
+    // The call the server hung in comes back: the server took it after all.
     const ULONGLONG end = GetTickCount64() + 15000;
-    std::optional<HRESULT> error = RPC_E_CALL_CANCELED;
-    while (error == RPC_E_CALL_CANCELED && GetTickCount64() < end) {
+    LateAnswer late = LateAnswer::Awaited;
+    while (late == LateAnswer::Awaited && GetTickCount64() < end) {
         PumpUntil(GetCurrentProcess(), 50);
-        error = CommandError(*m_pServer, "[SignCid(SCADA1|T3)]");
+        late = m_pServer->LastRunOutCommand();
     }
+    EXPECT_EQ(late, LateAnswer::Taken);
+    // From then on commands work.
+    const std::optional<HRESULT> error = CommandError(*m_pServer, "[SignCid(SCADA1|T3)]");
     EXPECT_EQ(error, std::nullopt);
     EXPECT_EQ(SimList("commands"), (Texts{"[SignCid(SCADA1|T1)]", "[SignCid(SCADA1|T3)]"}));
     // Events still reach this thread.
@@ -152,23 +158,27 @@ struct FailureRow
     const char *name;
     const char *status;
     HRESULT expected;
+    CommandFailure failure;
 };
 
-// The statuses a command can fail with once the server has gone. Those that
-// say the call never reached it become RPC_E_DISCONNECTED, which tells the
+// The statuses a command can fail with. Those that say the call never
+// reached a server that has gone become RPC_E_DISCONNECTED, which tells the
 // window to make the server anew and hand the command over once more; those
-// that say it may have been carried out keep their own status, so the
-// command is not handed over twice (nobody is paged twice).
+// that say it may have been carried out keep their own status and say so:
+// the window sends them again later (at least once, never not at all); only
+// the server's own failure is a refusal.
 const FailureRow kFailureRows[] = {
-    {"Disconnected", "0x80010108", RPC_E_DISCONNECTED},
-    {"ServerUnavailable", "0x800706BA", RPC_E_DISCONNECTED},
-    {"CallFailedDidNotExecute", "0x800706BF", RPC_E_DISCONNECTED},
-    {"ServerDiedDidNotExecute", "0x80010012", RPC_E_DISCONNECTED},
-    {"ObjectNotConnected", "0x800401FD", RPC_E_DISCONNECTED},
-    {"CallFailed", "0x800706BE", static_cast<HRESULT>(0x800706BEu)},
-    {"ServerDied", "0x80010007", static_cast<HRESULT>(0x80010007u)},
-    {"CallCancelledOnTheWay", "0x8007071A", static_cast<HRESULT>(0x8007071Au)},
-    {"ServerFault", "0x80010105", static_cast<HRESULT>(0x80010105u)},
+    {"Disconnected", "0x80010108", RPC_E_DISCONNECTED, CommandFailure::NotSent},
+    {"ServerUnavailable", "0x800706BA", RPC_E_DISCONNECTED, CommandFailure::NotSent},
+    {"CallFailedDidNotExecute", "0x800706BF", RPC_E_DISCONNECTED, CommandFailure::NotSent},
+    {"ServerDiedDidNotExecute", "0x80010012", RPC_E_DISCONNECTED, CommandFailure::NotSent},
+    {"ObjectNotConnected", "0x800401FD", RPC_E_DISCONNECTED, CommandFailure::NotSent},
+    {"CallRejected", "0x80010001", static_cast<HRESULT>(0x80010001u), CommandFailure::NotSent},
+    {"CallFailed", "0x800706BE", static_cast<HRESULT>(0x800706BEu), CommandFailure::MayHaveRun},
+    {"ServerDied", "0x80010007", static_cast<HRESULT>(0x80010007u), CommandFailure::MayHaveRun},
+    {"CallCancelledOnTheWay", "0x8007071A", static_cast<HRESULT>(0x8007071Au),
+     CommandFailure::MayHaveRun},
+    {"ServerFault", "0x80010105", static_cast<HRESULT>(0x80010105u), CommandFailure::Refused},
 };
 
 class ComCommandFailureTest : public ComServerTest, public ::testing::WithParamInterface<FailureRow>
@@ -187,6 +197,7 @@ TEST_P(ComCommandFailureTest, OnlyACommandThatDidNotRunIsReportedAsOneToSendAgai
     } catch (const CComError &error) {
         EXPECT_EQ(static_cast<unsigned long>(error.Error()),
                   static_cast<unsigned long>(row.expected));
+        EXPECT_EQ(error.Failure(), row.failure);
         // The system's own status is in the text either way.
         EXPECT_NE(std::string(error.what()).find(row.status), std::string::npos) << error.what();
     }

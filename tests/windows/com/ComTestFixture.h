@@ -76,3 +76,15 @@ inline std::optional<HRESULT> CommandError(IPagingServer &server, const std::str
     }
     return std::nullopt;
 }
+
+// How a command failed: not at all (nullopt), or its failure.
+inline std::optional<CommandFailure> CommandFailureOf(IPagingServer &server,
+                                                      const std::string &text)
+{
+    try {
+        server.Command(text);
+    } catch (const CComError &error) {
+        return error.Failure();
+    }
+    return std::nullopt;
+}

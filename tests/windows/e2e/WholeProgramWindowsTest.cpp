@@ -3,12 +3,15 @@
 // against norvicaster-sim.exe (a COM local server), fixsim.exe and
 // quorvel-trace.exe, under Wine with a display.
 #include "tests/e2e/ForwardedAlarm.h"
+#include "tests/e2e/NothingLostCases.h"
 #include "tests/e2e/WholeProgramCases.h"
 #include "tests/windows/e2e/WindowsWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -51,6 +54,10 @@ namespace whole_program {
 INSTANTIATE_TYPED_TEST_SUITE_P(Windows, AlarmRoad, BothNodes, NodeName);
 INSTANTIATE_TYPED_TEST_SUITE_P(Windows, AcknowledgementInTheNode, IfixNode, NodeName);
 } // namespace whole_program
+
+namespace nothing_lost {
+INSTANTIATE_TYPED_TEST_SUITE_P(Windows, NothingLost, IfixNode, whole_program::NodeName);
+} // namespace nothing_lost
 
 namespace {
 
@@ -104,6 +111,49 @@ TEST(ServerEventOnWindows, ArrivesWhileCommandWaitsAndIsWrittenIntoBNalm)
     // The program goes on afterwards.
     RaiseAlarm(world, NodeKind::IFix, "T2", "Pressure low");
     EXPECT_TRUE(world.WaitForServerCommand(ExpectedSend2(NodeKind::IFix, "T2", "Pressure low")))
+        << world.Transcript();
+}
+
+// A backlog drains to a server that answers each command in a second: a
+// settings change (a click on a check box of the window, which writes the
+// profile) is answered within seconds, not after the whole drain.
+TEST(DrainOnWindows, ASettingsChangeDuringADrainToASlowServerIsAnsweredWithinSeconds)
+{
+    SKIP_WITHOUT_PIECES(NodeKind::IFix);
+    WindowsWorld world(Options(NodeKind::IFix));
+    world.StartProgram();
+    ASSERT_TRUE(world.HasAdvisedSink()) << world.Transcript();
+    world.StopServer();
+    for (int n = 1; n <= 40; ++n)
+        RaiseAlarm(world, NodeKind::IFix, "T" + std::to_string(n), "Alarm");
+    ASSERT_TRUE(world.WaitForTraceText("NORV: 40 alarms wait for the server", 60s))
+        << world.Transcript();
+    world.StartServer();
+    std::string output;
+    ASSERT_EQ(world.ServerControl({"delay", "1000"}, &output), 0) << output;
+    ASSERT_TRUE(world.WaitForServerCommand(ExpectedSend2(NodeKind::IFix, "T1", "Alarm"), 60s))
+        << world.Transcript();
+
+    const HWND window = world.ProgramWindow();
+    ASSERT_NE(window, nullptr);
+    // The check box "user text 1" (IDC_ADD_USER_TEXT1).
+    const HWND box = GetDlgItem(window, 1013);
+    ASSERT_NE(box, nullptr);
+    std::vector<ULONGLONG> took;
+    for (int click = 0; click < 6; ++click) {
+        const ULONGLONG start = GetTickCount64();
+        DWORD_PTR result = 0;
+        ASSERT_NE(SendMessageTimeoutW(box, BM_CLICK, 0, 0, SMTO_NORMAL, 60000, &result), 0);
+        took.push_back(GetTickCount64() - start);
+        Sleep(700);
+    }
+    std::sort(took.begin(), took.end());
+    std::printf("settings change answered in %llu ms (median), %llu ms at most\n",
+                static_cast<unsigned long long>(took[took.size() / 2]),
+                static_cast<unsigned long long>(took.back()));
+    EXPECT_LT(took.back(), 5000u) << world.Transcript();
+    // The drain goes on: the last alarm arrives too.
+    EXPECT_TRUE(world.WaitForServerCommand(ExpectedSend2(NodeKind::IFix, "T40", "Alarm"), 120s))
         << world.Transcript();
 }
 

@@ -288,6 +288,24 @@ void WindowsWorld::StartServer()
         throw std::runtime_error("norvicaster-sim did not start: " + ServerLog());
 }
 
+void WindowsWorld::BeginServerHang()
+{
+    ServerControl({"hang", "600000", "command"});
+}
+
+void WindowsWorld::EndServerHang()
+{
+    ServerControl({"wake"});
+}
+
+void WindowsWorld::StopServer()
+{
+    // Unregistered first: COM would start a registered server anew for the
+    // program's next creation.
+    RunToEnd(Pieces().server, {"/UnregServer"}, nullptr);
+    EndServers(false);
+}
+
 void WindowsWorld::StartTrace()
 {
     if (!m_trace.Start(Pieces().trace, {}, m_traceLog))

@@ -67,6 +67,16 @@ public:
     void StartProgram();
     // Puts the node's DLLs beside the program.
     void InstallNode();
+    // The server hangs in its next command, answering nobody, until
+    // EndServerHang wakes it.
+    void BeginServerHang();
+    void EndServerHang();
+    // The server ends and is unregistered; StartServer registers and serves
+    // again.
+    void StopServer();
+    void StartServer();
+    // A close request, as a user of the desktop makes it.
+    void RequestClose() { AskProgramToClose(); }
     // The world's copy of quorvel.exe, its profile and the node's DLLs beside it.
     const std::string &ProgramPath() const { return m_programPath; }
     WindowsChild &Program() { return m_program; }
@@ -100,7 +110,6 @@ private:
     void CopyProgram();
     void WriteProfile();
     void CreateNode();
-    void StartServer();
     void StartTrace();
     // Ends the simulator this world serves and any COM started; with
     // mustEndOnQuit, one that did not end on 'quit' fails the test.

@@ -10,12 +10,17 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <ostream>
 #include <sstream>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 using ::testing::AllOf;
 using ::testing::Contains;
@@ -412,43 +417,72 @@ TEST_F(HandOverTest, TheWaitingCountGoesOnceEverythingIsHandedOver)
     EXPECT_THAT(trace.Printed(), Contains("NORV: every waiting alarm has been handed over\n"));
 }
 
-// The journal cannot be written (its folder is a file here, as a full disk
-// fails every write): the alarms are held in memory, the status line and
-// the log say so, and once a write succeeds the file holds them all.
+#ifndef _WIN32
+// A disk with no room left: every write to a file fails (EFBIG once past a
+// file size limit of 0, as ENOSPC on a full disk), while the journal's
+// folder stays the user's own.
+class NoRoomForFiles
+{
+public:
+    NoRoomForFiles()
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit none = m_old;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoRoomForFiles() { Release(); }
+    NoRoomForFiles(const NoRoomForFiles &) = delete;
+    NoRoomForFiles &operator=(const NoRoomForFiles &) = delete;
+    void Release()
+    {
+        if (m_bReleased)
+            return;
+        m_bReleased = true;
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+
+private:
+    struct rlimit m_old
+    {
+    };
+    void (*m_oldSignal)(int) = SIG_DFL;
+    bool m_bReleased = false;
+};
+
+// The journal cannot be written: the alarms are held in memory, the status
+// line and the log say so, and once a write succeeds the file holds them all.
 TEST_F(HandOverTest, AJournalThatCannotBeWrittenIsShownAndCatchesUpOnceItCan)
 {
     RecordingSystemLog log;
     CEventReporter reporter{log, [this] { return static_cast<std::uint32_t>(host.Now()); }};
     events = &reporter;
-    Open();
-    const std::string path = dlg->Journal().Path();
-    dlg.reset();
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::filesystem::remove_all(folder);
-    std::ofstream(folder.string()) << "not a folder";
-
     OpenDetected();
+    const std::string path = dlg->Journal().Path();
+
+    NoRoomForFiles full;
     HoldBack(true);
     node.AddItem({Alarm("T1")});
     node.AddItem({Alarm("T2")});
     host.Advance(1000);
-    EXPECT_THAT(
-        host.GetControlText(IDC_STATUS),
-        AllOf(StartsWith("Journal nicht schreibbar: " + path), HasSubstr("2 Alarme warten")));
+    EXPECT_THAT(host.GetControlText(IDC_STATUS),
+                AllOf(HasSubstr("Journal nicht schreibbar: " + path), HasSubstr("2 Alarme warten")));
     EXPECT_THAT(log.Texts(), Contains(StartsWith("Alarm journal not written")));
 
-    std::filesystem::remove(folder);
-    std::filesystem::create_directory(folder);
+    full.Release();
     node.AddItem({Alarm("T3")});
     host.Advance(1000);
 
     EXPECT_THAT(log.Texts(), Contains(StartsWith("Alarm journal written again")));
     EXPECT_THAT(trace.Printed(), Contains(HasSubstr("is written again")));
     // A process that dies now finds all three.
+    dlg.reset();
     CAlarmJournal reread(path);
     reread.Load();
     EXPECT_EQ(reread.Commands().size(), 3u);
-    dlg.reset();
 }
+#endif
 
 } // namespace

@@ -23,6 +23,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The one journal of a world's program, once a run has made it: in the
+// user's state folder (HOME is the world's).
+std::string JournalPath(QuorvelWorld &world)
+{
+    const auto journals =
+        std::filesystem::path(world.Directory()) / ".local" / "state" / "quorvel";
+    for (const auto &entry : std::filesystem::directory_iterator(journals)) {
+        if (entry.path().extension() == ".journal")
+            return entry.path().string();
+    }
+    return {};
+}
+
 using at_least_once::AlarmTag;
 
 constexpr int kAlarms = 200;
@@ -208,14 +221,7 @@ TEST(JournalFault, DamagedJournalOfEachKindIsSetAsideAndTheNextAlarmIsForwarded)
         ASSERT_TRUE(world.WaitForServerCommand(TeamAlarmSend2(tag))) << world.Transcript();
         KillProgram(world);
 
-        // The one journal in the user's state folder (HOME is the world's).
-        std::string path;
-        const auto journals =
-            std::filesystem::path(world.Directory()) / ".local" / "state" / "quorvel";
-        for (const auto &entry : std::filesystem::directory_iterator(journals)) {
-            if (entry.path().extension() == ".journal")
-                path = entry.path().string();
-        }
+        const std::string path = JournalPath(world);
         ASSERT_FALSE(path.empty()) << world.Transcript();
         damage.apply(path);
 
@@ -228,17 +234,6 @@ TEST(JournalFault, DamagedJournalOfEachKindIsSetAsideAndTheNextAlarmIsForwarded)
     }
 }
 
-// The journal of a world's program, once a run has made it.
-std::string JournalPath(QuorvelWorld &world)
-{
-    const std::filesystem::path profile(world.ProfilePath());
-    const auto journals = profile.parent_path() / ("." + profile.filename().string() + ".journals");
-    for (const auto &entry : std::filesystem::directory_iterator(journals)) {
-        if (entry.path().extension() == ".journal")
-            return entry.path().string();
-    }
-    return {};
-}
 
 // A damaged journal with many waiting records, and starts killed while they
 // set it aside: the next start that lives forwards them all.

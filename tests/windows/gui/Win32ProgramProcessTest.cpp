@@ -244,6 +244,8 @@ TEST(ProgramProcess, ALaterStartTellsThatARunningCopyDoesNotAnswerAndEnds)
     // The note comes after a few seconds of no answer; it names the cause.
     const HWND note = WaitForWindow("Quorvel: Programmstart", 30000);
     ASSERT_NE(note, nullptr);
+    // Its texts are set once the box is made; it answers after that.
+    ASSERT_TRUE(WaitUntilAnswering(note, 30000));
     std::string text;
     for (HWND child = GetWindow(note, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT))

@@ -14,6 +14,7 @@ source_dir=$(cd "$here/.." && pwd)
 build_dir=$(cd "$1" && pwd)
 jobs=${2:-2}
 shift $(($# < 2 ? $# : 2))
+ctest_args=("$@")
 
 fail() {
   echo "run-windows32-lane: $*" >&2
@@ -64,14 +65,17 @@ work=$(mktemp -d /tmp/quorvel-windows32-lane.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 # What runs inside: the Windows lane's runner, with the tree's own Wine
-# prefix (made there by this image's Wine).
-{
+# prefix (made there by this image's Wine), on as many test processes as
+# given (the VM's processors).
+lane_script() {
   echo 'export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8'
   printf 'cd %q\n' "$source_dir"
-  printf 'exec bash tools/run-windows-tests.sh %q %q' "$build_dir" "$jobs"
+  printf 'exec bash tools/run-windows-tests.sh %q %q' "$build_dir" "$1"
+  shift
   printf ' %q' "$@"
   echo
-} >"$work/lane.sh"
+}
+lane_script "$jobs" "${ctest_args[@]}" >"$work/lane.sh"
 
 run_chroot() {
   local root=$1
@@ -122,8 +126,10 @@ run_vm() {
   kernel=$(ls "$root"/boot/vmlinuz-* | sort -V | tail -1)
   initrd=$(ls "$root"/boot/initrd.img-* | sort -V | tail -1)
   command -v qemu-system-x86_64 >/dev/null || fail "qemu-system-x86_64 is missing (tools/deps.sh installs it)"
-  cpus=${QUORVEL_VM_CPUS:-$((jobs > 4 ? jobs : 4))}
-  memory=${QUORVEL_VM_MEMORY:-4096}
+  # Every process is several times slower under emulation, and the tests
+  # wait more than they compute: more of them at once than on the host.
+  cpus=${QUORVEL_VM_CPUS:-$((2 * jobs > 4 ? 2 * jobs : 4))}
+  memory=${QUORVEL_VM_MEMORY:-6144}
   echo "run-windows32-lane: in a VM ($cpus processors, $memory MB, software emulation) of $disk"
   local virtfs=(-virtfs "local,path=$work,mount_tag=io,security_model=none")
   {
@@ -134,8 +140,19 @@ run_vm() {
       printf 'mount -t 9p -o trans=virtio,version=9p2000.L,msize=524288,cache=loose share%d %q\n' "$i" "$share"
       i=$((i + 1))
     done
-    echo 'exec /usr/bin/env -i bash /io/lane.sh'
+    # The Wine prefix in the VM's memory: Wine reads and writes it at every
+    # start of a program, which is slow through the share. The tree's
+    # prefix, made in an earlier run, is its start; it stays as it was.
+    printf 'prefix=%q\n' "$build_dir/wine-prefix"
+    echo 'if [ -f "$prefix/.quorvel-ready" ]; then'
+    echo '  mkdir -p /tmp/prefix && cp -a "$prefix/." /tmp/prefix/ && rm -f /tmp/prefix/.quorvel-running'
+    echo 'else'
+    echo '  mkdir -p "$prefix" /tmp/prefix'
+    echo 'fi'
+    echo 'mount --bind /tmp/prefix "$prefix"'
+    echo 'exec /usr/bin/env -i bash /io/lane-vm.sh'
   } >"$work/run.sh"
+  lane_script "$cpus" "${ctest_args[@]}" >"$work/lane-vm.sh"
   i=0
   for share in "${shares[@]}"; do
     virtfs+=(-virtfs "local,path=$share,mount_tag=share$i,security_model=passthrough")
@@ -147,7 +164,7 @@ run_vm() {
   qemu-system-x86_64 -accel tcg,thread=multi -cpu max,-smap -smp "$cpus" -m "$memory" \
     -nodefaults -no-reboot -display none -serial stdio -nic none \
     -kernel "$kernel" -initrd "$initrd" \
-    -append "root=/dev/vda rw rootfstype=ext4 console=ttyS0 quiet init=/sbin/quorvel-guest-init" \
+    -append "root=/dev/vda rw rootfstype=ext4 console=ttyS0 quiet loglevel=1 init=/sbin/quorvel-guest-init" \
     -drive "file=$disk,format=raw,if=virtio,snapshot=on" \
     "${virtfs[@]}" </dev/null || fail "QEMU failed"
   [ -f "$work/status" ] || fail "the VM ended without running the lane (its console is above)"

@@ -21,10 +21,10 @@ init_script=$here/wine32-guest-init.sh
 # Both halves of Wine and of the X libraries it opens at run time (they are
 # only recommended by libwine, and mmdebstrap installs no recommendations),
 # the kernel and initrd a VM boots, what the lane runs (ctest, xvfb-run,
-# Python for the lane's result file).
+# Python for the lane's result file), and mount for the VM's init.
 packages=(
   wine wine32 wine64 libwine libwine:i386 fonts-wine
-  xvfb xauth python3 cmake procps kmod
+  xvfb xauth python3 cmake procps kmod mount
   linux-image-amd64 initramfs-tools
 )
 for arch in amd64 i386; do

@@ -180,10 +180,9 @@ windows32-node: deps $(WINDOWS32_BUILD_DIR)/build.ninja
 test-windows: windows windows32-node
 	bash tools/run-windows-tests.sh $(WINDOWS_BUILD_DIR) $(JOBS)
 
-# The 32-bit lane (tools/run-windows32-lane.sh); the layer rule's cases
-# compile, which the 64-bit tree does on this machine.
+# The 32-bit lane (tools/run-windows32-lane.sh).
 test-windows32: windows32
-	bash tools/run-windows32-lane.sh $(WINDOWS32_BUILD_DIR) $(JOBS) -E '^layer_rule\.'
+	bash tools/run-windows32-lane.sh $(WINDOWS32_BUILD_DIR) $(JOBS)
 
 demo: build
 	bash tools/demo.sh $(BUILD_DIR)

@@ -14,7 +14,28 @@ source_dir=$(cd "$here/.." && pwd)
 build_dir=$(cd "$1" && pwd)
 jobs=${2:-2}
 shift $(($# < 2 ? $# : 2))
-ctest_args=("$@")
+# The cases the lane leaves out, in one -E with the caller's own: the layer
+# rule's cases compile, and the image has no compiler (the 64-bit tree runs
+# them on the host).
+leave_out='^layer_rule\.'
+ctest_args=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    -E | --exclude-regex)
+      leave_out="$leave_out|${2:-}"
+      shift 2 || shift
+      ;;
+    *)
+      ctest_args+=("$1")
+      shift
+      ;;
+  esac
+done
+# Under emulation every process runs about ten times slower: cases that hold
+# the program to deadlines of a few hundred milliseconds (a command cancelled
+# after 300 ms, timers of 20 ms counted within a limit) cannot hold there.
+# They run in the chroot, and in the 64-bit lane.
+vm_leave_out='^ComPagingServerTest\.(ACommandTheServerDoesNotAnswerInTimeIsCancelled|AServerThatHasGoneIsRecognisedAndMadeAnew)$|^MainWindowHost\.TimersTickUntilKilled$'
 
 fail() {
   echo "run-windows32-lane: $*" >&2
@@ -75,7 +96,7 @@ lane_script() {
   printf ' %q' "$@"
   echo
 }
-lane_script "$jobs" "${ctest_args[@]}" >"$work/lane.sh"
+lane_script "$jobs" "${ctest_args[@]}" -E "$leave_out" >"$work/lane.sh"
 
 run_chroot() {
   local root=$1
@@ -152,7 +173,8 @@ run_vm() {
     echo 'mount --bind /tmp/prefix "$prefix"'
     echo 'exec /usr/bin/env -i bash /io/lane-vm.sh'
   } >"$work/run.sh"
-  lane_script "$cpus" "${ctest_args[@]}" >"$work/lane-vm.sh"
+  echo "run-windows32-lane: left out in the VM, as they hold the program to deadlines emulation cannot keep: $vm_leave_out"
+  lane_script "$cpus" "${ctest_args[@]}" -E "$leave_out|$vm_leave_out" >"$work/lane-vm.sh"
   i=0
   for share in "${shares[@]}"; do
     virtfs+=(-virtfs "local,path=$share,mount_tag=share$i,security_model=passthrough")

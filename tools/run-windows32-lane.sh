@@ -49,7 +49,8 @@ fail() {
 # bytes that only exits with status 42.
 kernel_runs_i386() {
   local probe status=0
-  probe=$(mktemp /tmp/quorvel-i386-probe.XXXXXX)
+  # In the build tree, which may hold programs (a /tmp may not).
+  probe=$(mktemp "$build_dir/.i386-probe.XXXXXX")
   python3 - "$probe" <<'PY'
 import struct, sys
 base = 0x08048000

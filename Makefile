@@ -12,6 +12,9 @@
 #   windows32  the same for 32-bit Windows in $(WINDOWS32_BUILD_DIR): the
 #            program for nodes whose libraries are 32-bit
 #   test-windows  those tests under Wine, in a private prefix inside that tree
+#   test-windows32  the 32-bit tree's tests under 32-bit Wine: in a chroot of
+#            a root file system of its own where this kernel runs 32-bit
+#            code, else in a VM (QUORVEL_WINDOWS32_VM=1 asks for the VM)
 #   demo-windows  the demo with the Windows build under Wine (a window on $DISPLAY, else Xvfb)
 #   msi      the Windows Installer packages in $(MSI_DIR): quorvel-<version>-x64.msi,
 #            quorvel-<version>-x86.msi and quorvel-sim-<version>-x64.msi, made
@@ -38,7 +41,7 @@ RELEASE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF -
 CMAKE_FLAGS   = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_PACKAGE_TREE=$(abspath $(BUILD_DIR))
 
 .PHONY: all deps build build-debug build-asan build-core windows windows-release windows32 \
-        windows-pe-check windows32-node test-windows msi msi-check msi-install-check install package test demo demo-windows \
+        windows-pe-check windows32-node test-windows test-windows32 msi msi-check msi-install-check install package test demo demo-windows \
         bench bench-windows soak soak-windows fuzz fuzz-windows clean check-format
 
 all: build
@@ -72,16 +75,20 @@ $(WINDOWS_BUILD_DIR)/build.ninja: Makefile | deps
 	  -DQUORVEL_WINDOWS32_BUILD_DIR=$(abspath $(WINDOWS32_BUILD_DIR))
 
 # The Windows programs as shipped, 64-bit and 32-bit: optimised, stripped,
-# their debug information in a file of its own. No tests: 32-bit code does
-# not run on this machine, and the 64-bit tests run in the Debug tree.
+# their debug information in a file of its own. No tests in the 64-bit one:
+# they run in the Debug tree.
 WINDOWS_RELEASE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF
 $(WINDOWS_RELEASE_BUILD_DIR)/build.ninja: Makefile | deps
 	cmake -S . -B $(WINDOWS_RELEASE_BUILD_DIR) $(WINDOWS_RELEASE_FLAGS) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwW64Toolchain.cmake
 
+# The 32-bit tree is the shipped program and holds its tests too, so that
+# what runs in the 32-bit lane is what a site installs. Its tests talk to the
+# 64-bit paging simulator of the tree above, as a site runs it.
 $(WINDOWS32_BUILD_DIR)/build.ninja: Makefile | deps
-	cmake -S . -B $(WINDOWS32_BUILD_DIR) $(WINDOWS_RELEASE_FLAGS) \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwI686Toolchain.cmake
+	cmake -S . -B $(WINDOWS32_BUILD_DIR) $(WINDOWS_RELEASE_FLAGS) -DQUORVEL_TESTS=ON \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwI686Toolchain.cmake \
+	  -DQUORVEL_PAGING_SERVER_TREE=$(abspath $(WINDOWS_RELEASE_BUILD_DIR))
 
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -103,7 +110,8 @@ build-core: deps $(CORE_BUILD_DIR)/build.ninja
 
 # Every test tree runs its tests on a private session bus with Qt's offscreen
 # platform.
-test: build build-debug build-asan build-core windows windows-pe-check msi-check msi-install-check
+test: build build-debug build-asan build-core windows windows-pe-check msi-check msi-install-check \
+      test-windows32
 	bash tools/run-tests.sh $(DEBUG_BUILD_DIR) $(JOBS)
 	bash tools/run-tests.sh $(ASAN_BUILD_DIR) $(JOBS)
 	bash tools/run-tests.sh $(CORE_BUILD_DIR) $(JOBS)
@@ -122,7 +130,8 @@ windows: deps $(WINDOWS_BUILD_DIR)/build.ninja
 windows-release: deps $(WINDOWS_RELEASE_BUILD_DIR)/build.ninja
 	cmake --build $(WINDOWS_RELEASE_BUILD_DIR) -j $(JOBS)
 
-windows32: deps $(WINDOWS32_BUILD_DIR)/build.ninja
+windows32: deps $(WINDOWS32_BUILD_DIR)/build.ninja $(WINDOWS_RELEASE_BUILD_DIR)/build.ninja
+	cmake --build $(WINDOWS_RELEASE_BUILD_DIR) -j $(JOBS) --target norvicaster-sim
 	cmake --build $(WINDOWS32_BUILD_DIR) -j $(JOBS)
 
 # What make test checks of the shipped programs, without running them: both
@@ -170,6 +179,10 @@ windows32-node: deps $(WINDOWS32_BUILD_DIR)/build.ninja
 
 test-windows: windows windows32-node
 	bash tools/run-windows-tests.sh $(WINDOWS_BUILD_DIR) $(JOBS)
+
+# The 32-bit lane (tools/run-windows32-lane.sh).
+test-windows32: windows32
+	bash tools/run-windows32-lane.sh $(WINDOWS32_BUILD_DIR) $(JOBS)
 
 demo: build
 	bash tools/demo.sh $(BUILD_DIR)

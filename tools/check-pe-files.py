@@ -4,7 +4,9 @@
     tools/check-pe-files.py --bits 32 build-windows32
     tools/check-pe-files.py --bits 64 build-windows-release
 
-quorvel.exe: the machine of its bitness, a window program, only system DLLs
+quorvel.exe: the machine of its bitness and a manifest that names it (x86 or
+amd64: Windows refuses to start a program whose manifest names another
+processor, "side-by-side configuration is incorrect"), a window program, only system DLLs
 imported (none of the compiler's runtime), ASLR and DEP (and on 64-bit
 high-entropy ASLR) with the relocations ASLR needs, built with the stack
 protector, stripped, and linked to its debug information in quorvel.exe.debug.
@@ -15,6 +17,7 @@ exits non-zero when there is one.
 """
 import argparse
 import os
+import xml.etree.ElementTree as ElementTree
 import re
 import subprocess
 import sys
@@ -28,6 +31,7 @@ DEF_DIR = os.path.join(HERE, "..", "sim", "ifix", "win32")
 MACHINE = {32: 0x14C, 64: 0x8664}
 MAGIC = {32: 0x10B, 64: 0x20B}
 MINGW_PREFIX = {32: "i686-w64-mingw32", 64: "x86_64-w64-mingw32"}
+MANIFEST_ARCHITECTURE = {32: "x86", 64: "amd64"}
 
 # What a program of ours may import: DLLs every Windows has in its system
 # directory. Anything else (libstdc++-6.dll, libgcc_s_*.dll,
@@ -140,6 +144,7 @@ def check_program(build_dir, bits):
     if pe.OPTIONAL_HEADER.Subsystem != SUBSYSTEM_WINDOWS_GUI:
         fault(path, f"subsystem {pe.OPTIONAL_HEADER.Subsystem}, not a window program")
     check_message_table(path, pe)
+    check_manifest(path, pe, bits)
 
     # Stripped: no symbols (the string table of long section names stays),
     # no debug sections.
@@ -177,6 +182,18 @@ def check_program(build_dir, bits):
             fault(path, "built without the stack protector (no __stack_chk_fail)")
 
 
+def resources_of_kind(pe, kind_id):
+    """(name or number, data) of every resource of that type."""
+    found = []
+    for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE") else []:
+        if kind.id != kind_id:
+            continue
+        for entry in kind.directory.entries:
+            for language in entry.directory.entries:
+                found.append((entry.id, pe.get_data(language.data.struct.OffsetToData, language.data.struct.Size)))
+    return found
+
+
 # The event log's message table: every event number the program writes has
 # a message there, whose one insertion string is the whole text.
 RT_MESSAGETABLE = 11
@@ -186,23 +203,18 @@ EVENT_IDS = range(1, 12)
 def message_table(pe):
     """Message number -> text of the program's message table."""
     messages = {}
-    for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE") else []:
-        if kind.id != RT_MESSAGETABLE:
-            continue
-        for entry in kind.directory.entries:
-            for language in entry.directory.entries:
-                data = pe.get_data(language.data.struct.OffsetToData, language.data.struct.Size)
-                count = int.from_bytes(data[0:4], "little")
-                for block in range(count):
-                    low, high, offset = (int.from_bytes(data[4 + 12 * block + 4 * i:8 + 12 * block + 4 * i], "little")
-                                         for i in range(3))
-                    for number in range(low, high + 1):
-                        length = int.from_bytes(data[offset:offset + 2], "little")
-                        flags = int.from_bytes(data[offset + 2:offset + 4], "little")
-                        raw = data[offset + 4:offset + length]
-                        text = raw.decode("utf-16-le" if flags & 1 else "cp1252").rstrip("\0")
-                        messages[number] = text
-                        offset += length
+    for _, data in resources_of_kind(pe, RT_MESSAGETABLE):
+        count = int.from_bytes(data[0:4], "little")
+        for block in range(count):
+            low, high, offset = (int.from_bytes(data[4 + 12 * block + 4 * i:8 + 12 * block + 4 * i], "little")
+                                 for i in range(3))
+            for number in range(low, high + 1):
+                length = int.from_bytes(data[offset:offset + 2], "little")
+                flags = int.from_bytes(data[offset + 2:offset + 4], "little")
+                raw = data[offset + 4:offset + length]
+                text = raw.decode("utf-16-le" if flags & 1 else "cp1252").rstrip("\0")
+                messages[number] = text
+                offset += length
     return messages
 
 
@@ -211,6 +223,27 @@ def check_message_table(path, pe):
     for number in EVENT_IDS:
         if messages.get(number, "").rstrip("\r\n") != "%1":
             fault(path, f"event message {number} missing from the message table")
+
+
+# The application manifest: resource type 24, number 1 for a program.
+RT_MANIFEST = 24
+ASSEMBLY_NS = "{urn:schemas-microsoft-com:asm.v1}"
+
+
+def check_manifest(path, pe, bits):
+    manifests = resources_of_kind(pe, RT_MANIFEST)
+    if [number for number, _ in manifests] != [1]:
+        fault(path, f"{len(manifests)} manifests (numbers {[n for n, _ in manifests]}), not the one numbered 1")
+        return
+    try:
+        assembly = ElementTree.fromstring(manifests[0][1])
+    except ElementTree.ParseError as error:
+        fault(path, f"its manifest is no XML: {error}")
+        return
+    identity = assembly.find(ASSEMBLY_NS + "assemblyIdentity")
+    architecture = identity.get("processorArchitecture") if identity is not None else None
+    if architecture != MANIFEST_ARCHITECTURE[bits]:
+        fault(path, f"its manifest names the processor {architecture}, not {MANIFEST_ARCHITECTURE[bits]}")
 
 
 def check_node(build_dir, bits):

@@ -18,6 +18,12 @@ packages=(
   gnuplot-nox
   wixl msitools groff-base
 )
+# The 32-bit Windows lane (tools/run-windows32-lane.sh): the root file system
+# with 32-bit Wine is made with mmdebstrap and, where this kernel runs no
+# 32-bit code, booted with QEMU; mkfs.ext4 makes its disk.
+packages+=(
+  mmdebstrap qemu-system-x86 e2fsprogs
+)
 
 missing=()
 for p in "${packages[@]}"; do

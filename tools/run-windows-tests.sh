@@ -20,12 +20,13 @@ trap 'bash "$here/wine-prefix.sh" stop "$prefix"' EXIT
 bash "$here/wine-prefix.sh" stop "$prefix"
 bash "$here/wine-prefix.sh" start "$prefix"
 # The simulated paging server, registered with COM in the prefix: tests
-# create it by its class. Registering again only rewrites the same keys.
-sim=$build_dir/sim/paging/win32/norvicaster-sim.exe
-if [ -f "$sim" ]; then
+# create it by its class. Registering again only rewrites the same keys. A
+# 32-bit tree holds the 64-bit one (win64), as a site runs it.
+for sim in "$build_dir"/sim/paging/win32/norvicaster-sim.exe "$build_dir"/sim/paging/win64/norvicaster-sim.exe; do
+  [ -f "$sim" ] || continue
   bash "$here/wine-run.sh" "$prefix" "$sim" /RegServer </dev/null >/dev/null 2>&1 ||
     echo "run-windows-tests: registering $sim failed" >&2
-fi
+done
 # Under load Wine now and then fails to start a test program at all: the
 # case ends at once without a line of output. Such a case runs once more; a
 # case that failed after saying anything is a failure at once, so that a

@@ -24,7 +24,12 @@ from xml.sax.saxutils import quoteattr
 
 # Fixed for the life of the product: a newer package with the same upgrade
 # code replaces the installed one (major upgrade). The 32-bit and the 64-bit
-# program are separate products in separate folders.
+# program are packages of their own in folders of their own, but a computer
+# runs one Quorvel: each refuses to install while the other is installed
+# (two would both start with Windows, and share one event source and one
+# Start menu entry that removing either would take from the other). The
+# other one is not replaced, as its profile and its users' alarm journals
+# are in its own folder: whoever changes the bitness moves them.
 UPGRADE_CODES = {
     "x64": "6F1B3B52-2C43-4F0E-9A3C-7D7B7C1E5A01",
     "x86": "6F1B3B52-2C43-4F0E-9A3C-7D7B7C1E5A02",
@@ -96,7 +101,13 @@ def program_wxs(arch, version, build_dir, manual):
     lock = os.path.join(WORK_DIR, "quorvel.cfg.lock")
     open(lock, "w").close()
     c = lambda name: guid(arch, name)
+    other = "x86" if arch == "x64" else "x64"
+    bits = {"x64": "64-bit", "x86": "32-bit"}
     body = f"""
+    <Upgrade Id="{UPGRADE_CODES[other]}">
+      <UpgradeVersion OnlyDetect="yes" Property="QUORVELOTHERBITNESS" Minimum="0.0.0" IncludeMinimum="yes"/>
+    </Upgrade>
+    <Condition Message="The {bits[other]} Quorvel is installed on this computer. A computer runs one Quorvel: remove the {bits[other]} one first, then install the {bits[arch]} one.">Installed OR NOT QUORVELOTHERBITNESS</Condition>
     <Directory Id="TARGETDIR" Name="SourceDir">
       <Directory Id="{files_folder}">
         <Directory Id="INSTALLDIR" Name="Quorvel">

@@ -2,7 +2,8 @@
 """Reads the Windows Installer packages back with msiinfo and msidump and
 checks what an installation of each does: files and folders, Start menu
 entry, autostart, event source, the profile's access list and that it is
-kept, the upgrade code, and the simulators' registration.
+kept, the upgrade code, the refusal while the other bitness is installed,
+and the simulators' registration.
 
   check-msi.py MSI_DIR VERSION
 """
@@ -61,6 +62,14 @@ def summary(package):
     return dict(line.split(": ", 1) for line in out.splitlines() if ": " in line)
 
 
+PROGRAM_UPGRADE_CODES = {
+    "x64": "{6F1B3B52-2C43-4F0E-9A3C-7D7B7C1E5A01}",
+    "x86": "{6F1B3B52-2C43-4F0E-9A3C-7D7B7C1E5A02}",
+}
+# msidbUpgradeAttributesOnlyDetect
+ONLY_DETECT = 2
+
+
 def check_program(package, arch, version, upgrade_code):
     name = os.path.basename(package)
     print(f"== {name}")
@@ -78,6 +87,16 @@ def check_program(package, arch, version, upgrade_code):
           f"{name}: an older version is found and replaced")
     check(bool(rows(t, "InstallExecuteSequence", Action="RemoveExistingProducts")),
           f"{name}: the older version is removed")
+    # One Quorvel a computer: the package of the other bitness, any version,
+    # is found and not removed, and the install stops while it is there.
+    other = PROGRAM_UPGRADE_CODES["x86" if arch == "x64" else "x64"]
+    found = [r for r in rows(t, "Upgrade", UpgradeCode=other) if int(r["Attributes"] or 0) & ONLY_DETECT]
+    check(len(found) == 1 and not found[0]["VersionMax"], f"{name}: the other bitness is detected, not removed")
+    property_name = found[0]["ActionProperty"] if found else "?"
+    check(any(property_name in r["Condition"] and r["Condition"].startswith("Installed OR NOT ")
+              for r in t.get("LaunchCondition", [])), f"{name}: refused while the other bitness is installed")
+    check(property_name in props.get("SecureCustomProperties", "").split(";"),
+          f"{name}: the finding reaches the installing service")
 
     expected_files = {
         "QuorvelExe": f"{files_folder}\\Quorvel\\quorvel.exe",
@@ -162,10 +181,9 @@ def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     directory, version = sys.argv[1:]
-    check_program(os.path.join(directory, f"quorvel-{version}-x64.msi"), "x64", version,
-                  "{6F1B3B52-2C43-4F0E-9A3C-7D7B7C1E5A01}")
-    check_program(os.path.join(directory, f"quorvel-{version}-x86.msi"), "x86", version,
-                  "{6F1B3B52-2C43-4F0E-9A3C-7D7B7C1E5A02}")
+    for arch in ("x64", "x86"):
+        check_program(os.path.join(directory, f"quorvel-{version}-{arch}.msi"), arch, version,
+                      PROGRAM_UPGRADE_CODES[arch])
     check_sim(os.path.join(directory, f"quorvel-sim-{version}-x64.msi"), version)
     if failures:
         print("failed: " + "; ".join(failures), file=sys.stderr)

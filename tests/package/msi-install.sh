@@ -5,6 +5,7 @@
 #     program is replaced, a profile changed in between is kept;
 #   - msiexec /x leaves only the profile;
 #   - the x86 package goes to Program Files (x86) with its entries;
+#   - the package of the other bitness is refused while one is installed;
 #   - the simulators' package registers the paging server's class and its
 #     uninstall removes the registration;
 #   - with both the simulators' and the x64 package installed, the program
@@ -45,6 +46,9 @@ bash "$here/../../tools/wine-prefix.sh" start "$WINEPREFIX"
 program_dir="$WINEPREFIX/drive_c/Program Files/Quorvel"
 program_x86_dir="$WINEPREFIX/drive_c/Program Files (x86)/Quorvel"
 run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+# Where the 32-bit package's entry lands: the registry's 32-bit view.
+run_key_x86='HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Run'
+event_key='HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Quorvel'
 
 # A package of a lower version from the same files.
 older=$work/quorvel-0.9-x64.msi
@@ -62,6 +66,14 @@ check "upgrade kept the changed profile" 'grep -q SiteQueue "$program_dir/quorve
 check "autostart entry, hidden" '[ "$(reg_value "$run_key" Quorvel)" = "\"C:\\Program Files\\Quorvel\\quorvel.exe\" /HIDE" ]'
 check "event source registered" '[ "$(reg_value "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Quorvel" EventMessageFile)" = "C:\\Program Files\\Quorvel\\quorvel.exe" ]'
 check "Start menu entry" '[ -n "$(find "$WINEPREFIX/drive_c" -name Quorvel.lnk | head -1)" ]'
+# One Quorvel a computer: the package of the other bitness is refused, and
+# the installed one keeps its entries.
+refused=0
+msiexec /i "$(win "$msi_dir/quorvel-$version-x86.msi")" /qn || refused=$?
+check "x86 refused while the x64 one is installed" \
+  '[ "$refused" -ne 0 ] && [ ! -e "$program_x86_dir/quorvel.exe" ] && [ -z "$(reg_value "$run_key_x86" Quorvel)" ]'
+check "x64 kept its event source and Start menu entry" \
+  '[ "$(reg_value "$event_key" EventMessageFile)" = "C:\\Program Files\\Quorvel\\quorvel.exe" ] && [ -n "$(find "$WINEPREFIX/drive_c" -name Quorvel.lnk | head -1)" ]'
 msiexec /x "$(win "$msi_dir/quorvel-$version-x64.msi")" /qn
 check "uninstall left only the profile" '[ "$(ls -A "$program_dir")" = "quorvel.cfg" ] && grep -q SiteQueue "$program_dir/quorvel.cfg"'
 check "uninstall removed the autostart entry" '[ -z "$(reg_value "$run_key" Quorvel)" ]'
@@ -70,6 +82,12 @@ check "uninstall removed the Start menu entry" '[ -z "$(find "$WINEPREFIX/drive_
 msiexec /i "$(win "$msi_dir/quorvel-$version-x86.msi")" /qn
 check "x86: program, manual and profile in Program Files (x86)" \
   '[ -f "$program_x86_dir/quorvel.exe" ] && [ -f "$program_x86_dir/quorvel.txt" ] && [ -f "$program_x86_dir/quorvel.cfg" ]'
+check "x86: autostart entry in the 32-bit view, event source" \
+  '[ -n "$(reg_value "$run_key_x86" Quorvel)" ] && [ "$(reg_value "$event_key" EventMessageFile)" = "C:\\Program Files (x86)\\Quorvel\\quorvel.exe" ]'
+refused=0
+msiexec /i "$(win "$msi_dir/quorvel-$version-x64.msi")" /qn || refused=$?
+check "x64 refused while the x86 one is installed" \
+  '[ "$refused" -ne 0 ] && [ ! -e "$program_dir/quorvel.exe" ] && [ -z "$(reg_value "$run_key" Quorvel)" ]'
 msiexec /x "$(win "$msi_dir/quorvel-$version-x86.msi")" /qn
 check "x86: uninstall left only the profile" '[ "$(ls -A "$program_x86_dir")" = "quorvel.cfg" ]'
 

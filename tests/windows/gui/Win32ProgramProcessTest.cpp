@@ -76,13 +76,17 @@ HWND WaitForWindow(const char *title, DWORD milliseconds)
 // A copy that has just started may be busy for seconds (starting the paging
 // server); a later start made meanwhile is told it does not answer. The
 // cases that hand over wait until it takes messages.
+// A thread that has not looked at its messages for five seconds counts as
+// hung and fails such a call at once: the wait is measured by the clock.
 bool WaitUntilAnswering(HWND window, DWORD milliseconds)
 {
-    for (DWORD waited = 0; waited < milliseconds; waited += 100) {
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    do {
         DWORD_PTR ignored = 0;
         if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &ignored) != 0)
             return true;
-    }
+        Sleep(50);
+    } while (GetTickCount64() < end);
     return false;
 }
 
@@ -244,6 +248,8 @@ TEST(ProgramProcess, ALaterStartTellsThatARunningCopyDoesNotAnswerAndEnds)
     // The note comes after a few seconds of no answer; it names the cause.
     const HWND note = WaitForWindow("Quorvel: Programmstart", 30000);
     ASSERT_NE(note, nullptr);
+    // Its texts are set once the box is made; it answers after that.
+    ASSERT_TRUE(WaitUntilAnswering(note, 30000));
     std::string text;
     for (HWND child = GetWindow(note, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT))

@@ -62,13 +62,24 @@ TEST_P(NodeExportTableTest, ExportsExactlyTheseOrdinalsAndNames)
     FreeLibrary(module);
 }
 
-const std::map<unsigned, std::string> kEda = {{1, "EdaReadField"},
-                                              {2, "EdaWriteField"},
-                                              {3, "EdaListTags"},
-                                              {4, "EdaTakeQueueItem"},
-                                              {5, "EdaTakeNamedQueueItem"}};
-const std::map<unsigned, std::string> kFixTools = {
-    {1, "FixAnnounce"}, {2, "FixWithdraw"}, {3, "FixStatusText"}, {4, "FixVersion"}};
+// A 32-bit DLL names its __stdcall functions with the bytes of their
+// arguments (as the .def files do); the 64-bit one, with one calling
+// convention, without them.
+#ifdef _WIN64
+#define QUORVEL_STDCALL_NAME(name, bytes) name
+#else
+#define QUORVEL_STDCALL_NAME(name, bytes) name "@" #bytes
+#endif
+const std::map<unsigned, std::string> kEda = {
+    {1, QUORVEL_STDCALL_NAME("EdaReadField", 16)},
+    {2, QUORVEL_STDCALL_NAME("EdaWriteField", 20)},
+    {3, QUORVEL_STDCALL_NAME("EdaListTags", 28)},
+    {4, QUORVEL_STDCALL_NAME("EdaTakeQueueItem", 8)},
+    {5, QUORVEL_STDCALL_NAME("EdaTakeNamedQueueItem", 68)}};
+const std::map<unsigned, std::string> kFixTools = {{1, QUORVEL_STDCALL_NAME("FixAnnounce", 12)},
+                                                   {2, QUORVEL_STDCALL_NAME("FixWithdraw", 8)},
+                                                   {3, QUORVEL_STDCALL_NAME("FixStatusText", 12)},
+                                                   {4, QUORVEL_STDCALL_NAME("FixVersion", 8)}};
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, NodeExportTableTest,

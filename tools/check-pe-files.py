@@ -197,7 +197,19 @@ def resources_of_kind(pe, kind_id):
 # The event log's message table: every event number the program writes has
 # a message there, whose one insertion string is the whole text.
 RT_MESSAGETABLE = 11
-EVENT_IDS = range(1, 12)
+
+
+def event_ids():
+    """The numbers of the program's events, as util/EventReporter.h gives them."""
+    header = os.path.join(HERE, "..", "util", "EventReporter.h")
+    with open(header, encoding="utf-8") as source:
+        text = source.read()
+    body = text[text.index("enum class ProgramEvent"):]
+    body = body[:body.index("};")]
+    return [int(number) for number in re.findall(r"=\s*(\d+)\s*,", body)]
+
+
+EVENT_IDS = event_ids()
 
 
 def message_table(pe):

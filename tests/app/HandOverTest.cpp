@@ -467,8 +467,9 @@ TEST_F(HandOverTest, AJournalThatCannotBeWrittenIsShownAndCatchesUpOnceItCan)
     node.AddItem({Alarm("T1")});
     node.AddItem({Alarm("T2")});
     host.Advance(1000);
-    EXPECT_THAT(host.GetControlText(IDC_STATUS),
-                AllOf(HasSubstr("Journal nicht schreibbar: " + path), HasSubstr("2 Alarme warten")));
+    EXPECT_THAT(
+        host.GetControlText(IDC_STATUS),
+        AllOf(HasSubstr("Journal nicht schreibbar: " + path), HasSubstr("2 Alarme warten")));
     EXPECT_THAT(log.Texts(), Contains(StartsWith("Alarm journal not written")));
 
     full.Release();

@@ -27,8 +27,7 @@ namespace {
 // user's state folder (HOME is the world's).
 std::string JournalPath(QuorvelWorld &world)
 {
-    const auto journals =
-        std::filesystem::path(world.Directory()) / ".local" / "state" / "quorvel";
+    const auto journals = std::filesystem::path(world.Directory()) / ".local" / "state" / "quorvel";
     for (const auto &entry : std::filesystem::directory_iterator(journals)) {
         if (entry.path().extension() == ".journal")
             return entry.path().string();
@@ -233,7 +232,6 @@ TEST(JournalFault, DamagedJournalOfEachKindIsSetAsideAndTheNextAlarmIsForwarded)
         EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
     }
 }
-
 
 // A damaged journal with many waiting records, and starts killed while they
 // set it aside: the next start that lives forwards them all.

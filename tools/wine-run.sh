@@ -12,7 +12,7 @@ shift
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bash "$here/wine-prefix.sh" start "$prefix"
 # UTC unless a test asks for another zone (QUORVEL_WINE_TZ).
-export WINEPREFIX=$prefix WINEDEBUG=-all TZ=${QUORVEL_WINE_TZ:-UTC} WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$prefix WINEDEBUG=-all TZ=${QUORVEL_WINE_TZ:-UTC} WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 # The system's locale, and with it the ANSI code page, unless a test asks for
 # another one (QUORVEL_WINE_LANG).
 if [ -n "${QUORVEL_WINE_LANG:-}" ]; then

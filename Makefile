@@ -62,7 +62,13 @@ deps-%:
 # fails. Run by itself, a step prints as it always did.
 in_lanes = $(if $(QUORVEL_LANES),bash tools/lane.sh build $(LANE_DIR) $(1) )
 configure = $(call in_lanes,configure-$(notdir $(1)))cmake -S . -B $(1) $(2)
-build_tree = $(call in_lanes,$(notdir $(1)))cmake --build $(1) -j $(JOBS)$(if $(2), --target $(2))
+# The Windows test tree, whose lane takes longest, builds JOBS steps at a
+# time and every other tree a third of that: of the pool's slots, which go
+# to whichever step waits, it then gets the most while all trees build.
+FIRST_TREES = $(WINDOWS_BUILD_DIR)
+SHARE_JOBS = $(shell echo $$(( ($(JOBS) + 2) / 3 )))
+tree_jobs = $(if $(and $(QUORVEL_LANES),$(filter-out $(FIRST_TREES),$(1))),$(SHARE_JOBS),$(JOBS))
+build_tree = $(call in_lanes,$(notdir $(1)))cmake --build $(1) -j $(call tree_jobs,$(1))$(if $(2), --target $(2))
 
 # Configuring needs the packages: order-only, so a parallel make cannot
 # configure before they are installed. A changed Makefile configures again,
@@ -223,8 +229,9 @@ windows32-node: deps-linux deps-windows $(WINDOWS32_BUILD_DIR)/build.ninja
 test-windows: windows windows32-node
 	bash tools/run-windows-tests.sh $(WINDOWS_BUILD_DIR) $(JOBS)
 
-# The demo's programs run where a terminal's Ctrl+C reaches only the demo
-# (tools/demo.sh), and make, which hears it too, then says nothing.
+# A terminal's Ctrl+C reaches make and the demo, not the programs the demo
+# runs (tools/demo.sh): the demo ends them in order and ends cleanly itself,
+# so make has nothing to add after its last lines.
 demo: build
 	@bash tools/demo.sh $(BUILD_DIR)
 

@@ -34,7 +34,8 @@ WINDOWS_RELEASE_BUILD_DIR ?= build-windows-release
 WINDOWS32_BUILD_DIR ?= build-windows32
 MSI_DIR        ?= build-msi
 LANE_DIR       ?= build-lanes
-JOBS           ?= $(shell nproc 2>/dev/null || echo 2)
+NPROC          := $(shell nproc 2>/dev/null || echo 2)
+JOBS           ?= $(NPROC)
 FUZZ_SECONDS   ?= 30
 # A number of executions per target instead of a time (a campaign: 1000000).
 FUZZ_RUNS      ?=
@@ -290,4 +291,4 @@ fuzz-windows: windows
 clean:
 	-[ -d $(WINDOWS_BUILD_DIR)/wine-prefix ] && bash tools/wine-prefix.sh stop $(abspath $(WINDOWS_BUILD_DIR))/wine-prefix
 	rm -rf $(BUILD_DIR) $(DEBUG_BUILD_DIR) $(ASAN_BUILD_DIR) $(CORE_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR) \
-	  $(WINDOWS_BUILD_DIR) $(WINDOWS_RELEASE_BUILD_DIR) $(WINDOWS32_BUILD_DIR)
+	  $(WINDOWS_BUILD_DIR) $(WINDOWS_RELEASE_BUILD_DIR) $(WINDOWS32_BUILD_DIR) $(LANE_DIR)

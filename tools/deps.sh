@@ -8,30 +8,37 @@
 #     --dry-run  print those of them that are missing, install nothing
 set -euo pipefail
 
-# One line per group.
-declare -A groups=(
-  [linux]="build-essential cmake ninja-build ccache pkg-config qt6-base-dev qt6-base-dev-tools libsqlite3-dev dbus dbus-bin dbus-daemon"
-  [linux-tests]="libgtest-dev libgmock-dev libbenchmark-dev sqlite3 clang libclang-rt-14-dev clang-format fonts-dejavu-core xvfb xauth systemd xdotool gnuplot-nox"
-  [windows]="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools googletest python3-pefile libwine-dev wine wine64 fonts-wine xvfb xauth"
-  [packages]="dpkg-dev file lintian desktop-file-utils wixl msitools groff-base"
+# One line per group: its name, a colon, its packages.
+groups=(
+  "linux: build-essential cmake ninja-build ccache pkg-config qt6-base-dev qt6-base-dev-tools libsqlite3-dev dbus dbus-bin dbus-daemon"
+  "linux-tests: libgtest-dev libgmock-dev libbenchmark-dev sqlite3 clang libclang-rt-14-dev clang-format fonts-dejavu-core xvfb xauth systemd xdotool gnuplot-nox"
+  "windows: g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools googletest python3-pefile libwine-dev wine wine64 fonts-wine xvfb xauth"
+  "packages: dpkg-dev file lintian desktop-file-utils wixl msitools groff-base"
 )
-# The order of "all", and of the usage text.
-order=(linux linux-tests windows packages)
+# The packages of a group, or nothing for an unknown one.
+group_packages() {
+  local line
+  for line in "${groups[@]}"; do
+    [ "${line%%:*}" = "$1" ] && { echo "${line#*:}"; return 0; }
+  done
+  return 1
+}
 
 mode=install
 case ${1:-} in
 --list) mode=list; shift ;;
 --dry-run) mode=dry-run; shift ;;
 esac
-[ $# -gt 0 ] || set -- "${order[@]}"
+names=("${groups[@]%%:*}")
+[ $# -gt 0 ] || set -- "${names[@]}"
 
 packages=()
 for group in "$@"; do
-  if [ -z "${groups[$group]+set}" ]; then
-    echo "deps: no group '$group' (groups: ${order[*]})" >&2
+  if ! list=$(group_packages "$group"); then
+    echo "deps: no group '$group' (groups: ${names[*]})" >&2
     exit 2
   fi
-  for p in ${groups[$group]}; do
+  for p in $list; do
     [[ " ${packages[*]} " == *" $p "* ]] || packages+=("$p")
   done
 done

@@ -24,21 +24,29 @@ if [ ! -f "$work/windows.h.gch" ]; then
   "$cxx" -std=c++20 -x c++-header "$work/windows.h" -o "$work/windows.h.gch"
 fi
 
-# One file: the compiler's complaints go to a file of their own, so that the
-# files checked side by side do not interleave them.
+# One file: "ok FILE" or "failed FILE (how)" for each check, the compiler's
+# complaints in a file of their own, so that the files checked side by side
+# do not interleave them.
 check_one() {
   local file=$1 log
   log=$work/$(printf '%s' "$file" | tr '/' '_').log
   if [[ $file == *.h ]]; then
-    printf '#include "%s"\n' "$file" |
-      "$cxx" "${flags[@]}" -include "$work/windows.h" -x c++ - 2>"$log" ||
-      { echo "$file (after <windows.h>)"; cat "$log" >&2; }
-    printf '#include "%s"\n#include <windows.h>\n' "$file" |
-      "$cxx" "${flags[@]}" -x c++ - 2>"$log" ||
-      { echo "$file (before <windows.h>)"; cat "$log" >&2; }
+    if printf '#include "%s"\n' "$file" |
+      "$cxx" "${flags[@]}" -include "$work/windows.h" -x c++ - 2>"$log"; then
+      echo "ok $file"
+    else
+      echo "failed $file (after <windows.h>)"; cat "$log" >&2
+    fi
+    if printf '#include "%s"\n#include <windows.h>\n' "$file" |
+      "$cxx" "${flags[@]}" -x c++ - 2>"$log"; then
+      echo "ok $file"
+    else
+      echo "failed $file (before <windows.h>)"; cat "$log" >&2
+    fi
+  elif "$cxx" "${flags[@]}" -include "$work/windows.h" "$file" 2>"$log"; then
+    echo "ok $file"
   else
-    "$cxx" "${flags[@]}" -include "$work/windows.h" "$file" 2>"$log" ||
-      { echo "$file"; cat "$log" >&2; }
+    echo "failed $file"; cat "$log" >&2
   fi
   rm -f "$log"
 }
@@ -48,12 +56,21 @@ export flags_text="${flags[*]}"
 
 cd "$root"
 mapfile -t files < <(find "${core_dirs[@]}" -name '*.h' -o -name '*.cpp' | sort | grep -Ev "$excluded")
+headers=$(printf '%s\n' "${files[@]}" | grep -c '\.h$' || true)
 # The files are independent: as many at a time as there are cores.
-mapfile -t failed < <(printf '%s\n' "${files[@]}" |
-  xargs -P "${QUORVEL_CHECK_JOBS:-$(nproc)}" -I{} bash -c 'flags=($flags_text); check_one "$1"' _ {})
+results=$(printf '%s\n' "${files[@]}" |
+  xargs -P "${QUORVEL_CHECK_JOBS:-$(nproc)}" -I{} bash -c 'flags=($flags_text); check_one "$1"' _ {}) || true
+mapfile -t failed < <(grep '^failed ' <<<"$results" | cut -d' ' -f2-)
 
 if [ ${#failed[@]} -ne 0 ]; then
   printf 'Does not compile beside <windows.h>: %s\n' "${failed[@]}" >&2
+  exit 1
+fi
+# Every check has said how it went: one that died without a word fails too.
+expected=$((${#files[@]} + headers))
+said=$(grep -c '^ok ' <<<"$results" || true)
+if [ "$said" -ne "$expected" ]; then
+  echo "Only $said of $expected checks ended (a compiler was killed?)" >&2
   exit 1
 fi
 echo "${#files[@]} files compile beside <windows.h>"

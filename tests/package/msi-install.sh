@@ -14,7 +14,8 @@
 #   tests/package/msi-install.sh MSI_DIR VERSION WINDOWS_RELEASE_BUILD_DIR
 set -euo pipefail
 # The installed program opens its window: without a display, the whole check
-# gets a virtual one.
+# gets a virtual one, numbered from 140 so that it never races the Windows
+# lane's (from 99) for a number when make test runs both at once.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   exec xvfb-run -a -n 140 -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" "$@"
 fi

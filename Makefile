@@ -47,7 +47,7 @@ CMAKE_FLAGS   = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_PACKAGE_TREE=$(abspa
 
 .PHONY: all deps build build-debug build-asan build-core windows windows-release windows32 \
         windows-pe-check windows32-node windows-release-parts windows32-parts windows-test-lists test-windows \
-        msi msi-check msi-install-check install package test test-lanes demo demo-windows \
+        msi msi-check msi-install-check install package test test-lanes test-trees demo demo-windows \
         bench bench-windows soak soak-windows fuzz fuzz-windows clean check-format
 
 all: build
@@ -63,13 +63,7 @@ deps-%:
 # fails. Run by itself, a step prints as it always did.
 in_lanes = $(if $(QUORVEL_LANES),bash tools/lane.sh build $(LANE_DIR) $(1) )
 configure = $(call in_lanes,configure-$(notdir $(1)))cmake -S . -B $(1) $(2)
-# The Windows test tree, whose lane takes longest, builds JOBS steps at a
-# time and every other tree a third of that: of the pool's slots, which go
-# to whichever step waits, it then gets the most while all trees build.
-FIRST_TREES = $(WINDOWS_BUILD_DIR)
-SHARE_JOBS = $(shell echo $$(( ($(JOBS) + 2) / 3 )))
-tree_jobs = $(if $(and $(QUORVEL_LANES),$(filter-out $(FIRST_TREES),$(1))),$(SHARE_JOBS),$(JOBS))
-build_tree = $(call in_lanes,$(notdir $(1)))cmake --build $(1) -j $(call tree_jobs,$(1))$(if $(2), --target $(2))
+build_tree = $(call in_lanes,$(notdir $(1)))cmake --build $(1) -j $(JOBS)$(if $(2), --target $(2))
 
 # Configuring needs the packages: order-only, so a parallel make cannot
 # configure before they are installed. A changed Makefile configures again,
@@ -186,19 +180,24 @@ msi-install-check: msi
 	bash tests/package/msi-install.sh $(MSI_DIR) $(QUORVEL_VERSION) $(WINDOWS_RELEASE_BUILD_DIR)
 
 # make test: the trees build side by side under one pool of $(JOBS) jobs
-# (tools/job-pool.sh), and each lane starts as soon as the trees it needs
-# are built. A lane's output stays whole in $(LANE_DIR)/<lane>.log; at the
+# (tools/job-pool.sh), then the lanes run side by side. No lane starts while
+# a tree still compiles: that load would stretch the waits of the tests
+# that run on real time (a COM call's deadline, a killed program's
+# restart). A lane's output stays whole in $(LANE_DIR)/<lane>.log; at the
 # end come the logs of the lanes that failed, a line per lane and the count
 # of the whole run. TEST_JOBS is each lane's number of tests at a time.
 TEST_JOBS ?= $(JOBS)
 TEST_LANES =
+TEST_TREES = build build-debug build-asan build-core windows windows-release-parts windows32-parts msi
 # A lane: $(eval $(call test_lane,NAME,WHAT IT NEEDS BUILT,COMMAND)).
 define test_lane
 TEST_LANES += $(1)
 .PHONY: lane-$(1)
-lane-$(1): $(2)
+lane-$(1): $(2) | test-trees
 	@bash tools/lane.sh run $(LANE_DIR) $(1) $(3)
 endef
+.PHONY: test-trees
+test-trees: $(TEST_TREES)
 # Every Linux lane runs its tests on a private session bus with Qt's
 # offscreen platform; the Windows lane in its own Wine prefix, the MSI lane
 # in another.

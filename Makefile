@@ -46,7 +46,7 @@ RELEASE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF -
 CMAKE_FLAGS   = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_PACKAGE_TREE=$(abspath $(BUILD_DIR))
 
 .PHONY: all deps build build-debug build-asan build-core windows windows-release windows32 \
-        windows-pe-check windows32-node windows-release-parts windows32-parts windows-test-lists test-windows \
+        windows-pe-check windows32-node windows-release-parts windows32-parts test-windows \
         msi msi-check msi-install-check install package test test-lanes test-trees demo demo-windows \
         bench bench-windows soak soak-windows fuzz fuzz-windows clean check-format
 
@@ -204,21 +204,17 @@ test-trees: $(TEST_TREES)
 $(eval $(call test_lane,debug,build build-debug,bash tools/run-tests.sh $(DEBUG_BUILD_DIR) $(TEST_JOBS)))
 $(eval $(call test_lane,asan,build-asan,bash tools/run-tests.sh $(ASAN_BUILD_DIR) $(TEST_JOBS)))
 $(eval $(call test_lane,core,build-core,bash tools/run-tests.sh $(CORE_BUILD_DIR) $(TEST_JOBS)))
-$(eval $(call test_lane,windows,windows-test-lists,bash tools/run-windows-tests.sh $(WINDOWS_BUILD_DIR) $(TEST_JOBS) -LE com))
-$(eval $(call test_lane,windows-com,windows-test-lists,env QUORVEL_WINE_PREFIX=$(abspath $(WINDOWS_BUILD_DIR))/wine-prefix-com \
-  bash tools/run-windows-tests.sh $(WINDOWS_BUILD_DIR) $(TEST_JOBS) -L com))
+$(eval $(call test_lane,windows,windows windows32-parts,bash tools/run-windows-tests.sh $(WINDOWS_BUILD_DIR) $(TEST_JOBS)))
 $(eval $(call test_lane,windows-pe,windows-release-parts windows32-parts,sh -c '$(PE_CHECK)'))
 $(eval $(call test_lane,msi-check,msi,$(PE_PYTHON) tests/package/check-msi.py $(MSI_DIR) $(QUORVEL_VERSION)))
 $(eval $(call test_lane,msi-install,msi,bash tests/package/msi-install.sh $(MSI_DIR) $(QUORVEL_VERSION) $(WINDOWS_RELEASE_BUILD_DIR)))
 $(eval $(call test_lane,format,,bash tools/check-format.sh))
 # (A new lane's line goes above this one.)
 
-# The COM link's cases take one registered simulator each, one at a time:
-# the windows-com lane runs them in a Wine prefix of its own, beside the rest
-# of the Windows tests. The lists of a tree's test cases, read from its test
-# programs under Wine, are made once before both lanes start.
-windows-test-lists: windows windows32-parts
-	$(call in_lanes,windows-test-lists)bash tools/run-windows-tests.sh $(WINDOWS_BUILD_DIR) 1 -N
+# The COM link's cases (labelled com) could run as a lane of their own in a
+# second prefix (QUORVEL_WINE_PREFIX, tools/run-windows-tests.sh), some two
+# minutes sooner; they stay in the Windows lane while one of them, whose
+# second command has 100 ms, fails beside the other lanes on two cores.
 
 LEFTOVER_TREES = $(BUILD_DIR) $(DEBUG_BUILD_DIR) $(ASAN_BUILD_DIR) $(CORE_BUILD_DIR)
 test: deps

@@ -6,7 +6,7 @@
 #   tools/run-windows-tests.sh build-windows 2 -R Regex
 #   QUORVEL_WINE_PREFIX=DIR tools/run-windows-tests.sh build-windows 2 -L com
 # runs them in another prefix than the tree's own, so that two runs of one
-# tree can go side by side (make test's windows and windows-com lanes).
+# tree can go side by side.
 set -euo pipefail
 build_dir=$(cd "$1" && pwd)
 jobs=${2:-2}

@@ -2,18 +2,12 @@
 # The whole chain on one machine: a simulated node, norvicaster-sim, a trace
 # server and the quorvel program, on a private session bus. Raises a few alarms
 # over a minute, acknowledges one in the node and one at the paging server,
-# and shows what each component does. Ctrl+C stops everything cleanly.
+# lets one go, and shows what each component does. On a terminal it then
+# keeps running until Ctrl+C, which ends quorvel first, then the simulators.
 set -euo pipefail
 
 build_dir=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")/.." && pwd)
-
-# A private session bus unless one is given. Activation files of the build
-# let the bus start norvicaster-sim on demand as well.
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${QUORVEL_DEMO_ON_BUS:-}" ]; then
-  export XDG_DATA_DIRS="$build_dir/share:${XDG_DATA_DIRS:-/usr/share}"
-  exec env QUORVEL_DEMO_ON_BUS=1 dbus-run-session -- bash "$0" "$@"
-fi
 
 quorvel_bin="$build_dir/gui/qt/quorvel"
 sim_bin="$build_dir/sim/paging/norvicaster-sim"
@@ -39,31 +33,51 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
 fi
 
-# Bold only on a terminal, and never when NO_COLOR is set (https://no-color.org).
-bold=; plain=
-if [ -t 1 ] && [ -z "${NO_COLOR:-}" ]; then
-  bold=$(tput bold 2>/dev/null || true); plain=$(tput sgr0 2>/dev/null || true)
-fi
-say() { printf '%s[demo]%s %s\n' "$bold" "$plain" "$*"; }
-# Each component's output, one prefix per component.
-# $! is then the component itself, not the sed behind it.
-prefixed() { local tag=$1; shift; "$@" > >(sed -u "s/^/[$tag] /") 2>&1 & }
+source "$(dirname "$0")/demo-story.sh"
 
-pids=()
+# A private session bus unless one is given. The build's activation files let
+# the bus start norvicaster-sim on demand as well. As root, the bus says
+# that it may not raise its file limit: harmless, and not shown.
+bus_pid=
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  export XDG_DATA_DIRS="$build_dir/share:${XDG_DATA_DIRS:-/usr/share}"
+  setsid dbus-daemon --session --nofork --print-address=3 3>"$work/bus" \
+    2> >(trap '' INT; exec grep --line-buffered -v 'Failed to set fd limit' >&2) </dev/null >/dev/null &
+  bus_pid=$!
+  for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+  export DBUS_SESSION_BUS_ADDRESS
+fi
+
+quorvel_pid=
+sim_pid=
+trace_pid=
 cleanup() {
   trap - INT TERM EXIT
+  # The steps of the story are in the terminal's group: Ctrl+C has ended them.
   say "stopping: quorvel first (it says [exit()] to the server), then the simulators"
-  [ -n "${quorvel_pid:-}" ] && kill -TERM "$quorvel_pid" 2>/dev/null && wait "$quorvel_pid" 2>/dev/null || true
-  sleep 0.5
-  "$sim_bin" quit >/dev/null 2>&1 || true
-  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  if [ -n "$quorvel_pid" ]; then
+    kill -TERM "$quorvel_pid" 2>/dev/null || true
+    await "$quorvel_pid" 100 || kill -KILL "$quorvel_pid" 2>/dev/null || true
+  fi
+  if [ -n "$sim_pid" ]; then
+    "$sim_bin" quit >/dev/null 2>&1 || kill -TERM "$sim_pid" 2>/dev/null || true
+    await "$sim_pid" 50 || kill -KILL "$sim_pid" 2>/dev/null || true
+  fi
+  [ -n "$trace_pid" ] && kill -TERM "$trace_pid" 2>/dev/null || true
+  [ -n "$bus_pid" ] && kill -TERM "$bus_pid" 2>/dev/null || true
+  # Every component's last lines, before the demo's own.
+  wait "${readers[@]}" 2>/dev/null || true
   wait 2>/dev/null || true
-  say "the node, the profile and the logs stay in $work"
+  # The program's copy goes; what it wrote beside it stays.
+  rm -f "$work/bin/quorvel" "$work"/*.pipe "$work/bus"
+  say "the node (node.db), the profile and journal (bin/) and each component's log (*.log) stay in $work"
   say "done"
 }
 trap cleanup INT TERM EXIT
 
 fixsim() { "$fixsim_bin" "$@"; }
+sim() { "$sim_bin" "$@"; }
 
 say "work directory $work"
 say "creating the node SCADA1 (iFIX 7.1) with tags TANK_LEVEL, PUMP_1, PRESSURE, DOOR"
@@ -71,39 +85,27 @@ fixsim create SCADA1 --version 7.1 >/dev/null
 for t in TANK_LEVEL PUMP_1 PRESSURE DOOR; do fixsim tag SCADA1 "$t" 3 >/dev/null; done
 fixsim queue AlarmUserQueue1 >/dev/null
 
+# The program keeps its profile and journal beside itself: a link to the
+# built one in the work directory (a copy where no link can be made, which
+# the end of the demo removes again).
 mkdir "$work/bin"
-cp "$quorvel_bin" "$work/bin/quorvel"
+ln "$quorvel_bin" "$work/bin/quorvel" 2>/dev/null || cp "$quorvel_bin" "$work/bin/quorvel"
 printf '[Messages]\r\nAddNode=1\r\nAddTag=1\r\nTxtComming=KOMMT\r\nTxtGoing=GEHT\r\nTransferAreasAtoP=1\r\nTransferGoingMessages=1\r\n[Signing]\r\nSignFixToNorv=1\r\nSignFixToNorvMode=0\r\nSignNorvToFix=1\r\n' \
   > "$work/bin/quorvel.cfg"
 
 say "starting norvicaster-sim and the trace server quorvel-trace"
-prefixed norvicaster "$sim_bin" serve; pids+=($!)
-prefixed trace "$trace_bin"; pids+=($!)
+component norvicaster "$sim_bin" serve
+sim_pid=$component
+component trace "$trace_bin"
+trace_pid=$component
 for _ in $(seq 50); do "$sim_bin" sinks >/dev/null 2>&1 && break; sleep 0.1; done
 
 say "starting quorvel /DEBUG (${QT_QPA_PLATFORM:-a window on $DISPLAY})"
-LD_LIBRARY_PATH="$node_libs" "$work/bin/quorvel" /DEBUG > >(sed -u 's/^/[quorvel] /') 2>&1 &
-quorvel_pid=$!
+component quorvel env LD_LIBRARY_PATH="$node_libs" "$work/bin/quorvel" /DEBUG
+quorvel_pid=$component
 sleep 3
 
-step() { say "$1"; shift; "$@" >/dev/null; sleep "${DEMO_STEP_SECONDS:-8}"; }
-step "alarm: TANK_LEVEL in area Norvicaster.Team1" \
-  fixsim raise AlarmUserQueue1 SCADA1 TANK_LEVEL "Level high" --area Norvicaster.Team1 --priority 0
-step "alarm: PUMP_1 in area Norvicaster.Team2" \
-  fixsim raise AlarmUserQueue1 SCADA1 PUMP_1 "Pump failed" --area Norvicaster.Team2 --priority 1
-step "alarm: DOOR in the one-letter area C" \
-  fixsim raise AlarmUserQueue1 SCADA1 DOOR "Door open" --area C
-step "operator acknowledges TANK_LEVEL in the node (B_NALM becomes 0)" \
-  fixsim ack SCADA1 TANK_LEVEL
-step "alarm: PRESSURE in area Norvicaster.Team1; quorvel reports the node's acknowledgement as it passes" \
-  fixsim raise AlarmUserQueue1 SCADA1 PRESSURE "Pressure low" --area Norvicaster.Team1
-step "Smith acknowledges PUMP_1 at the paging server" \
-  "$sim_bin" ack "SCADA1|PUMP_1" --by Smith
-say "B_NALM of PUMP_1 in the node is now: $(fixsim get SCADA1 PUMP_1 B_NALM)"
-step "TANK_LEVEL goes" \
-  fixsim clear AlarmUserQueue1 SCADA1 TANK_LEVEL "Level normal" --area Norvicaster.Team1
-say "calls at the paging server:"
-"$sim_bin" calls | sed 's/^/    /'
+story
 
 if [ -t 0 ]; then
   say "everything keeps running; raise more alarms with: QUORVEL_FIXSIM_DB=$work/node.db $fixsim_bin raise AlarmUserQueue1 SCADA1 DOOR 'text' --area Norvicaster.Team1"

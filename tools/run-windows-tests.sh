@@ -4,17 +4,34 @@
 # through tools/wine-run.sh, Wine's server and services ended afterwards
 # whatever the outcome. Arguments after the job count go to ctest.
 #   tools/run-windows-tests.sh build-windows 2 -R Regex
+#   QUORVEL_WINE_PREFIX=DIR tools/run-windows-tests.sh build-windows 2 -L com
+# runs them in another prefix than the tree's own, so that two runs of one
+# tree can go side by side.
 set -euo pipefail
-# Windows need a display: without one, the whole run gets a virtual one.
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" "$@"
-fi
 build_dir=$(cd "$1" && pwd)
 jobs=${2:-2}
 shift $(($# < 2 ? $# : 2))
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-prefix=$build_dir/wine-prefix
-trap 'bash "$here/wine-prefix.sh" stop "$prefix"' EXIT
+prefix=${QUORVEL_WINE_PREFIX:-$build_dir/wine-prefix}
+export QUORVEL_WINE_PREFIX=$prefix
+# Windows need a display: without one, the whole run gets a virtual one of
+# its own, whose number the server picks itself (two runs at once never
+# race for one).
+xvfb=
+finish() {
+  bash "$here/wine-prefix.sh" stop "$prefix"
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+}
+trap finish EXIT
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 </dev/null &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+  DISPLAY=:$(head -n 1 "$display_file")
+  export DISPLAY
+  rm -f "$display_file"
+fi
 # A server left from an interrupted run is ended first, so that the
 # services start afresh, detached from this run's pipes.
 bash "$here/wine-prefix.sh" stop "$prefix"
@@ -31,7 +48,7 @@ done
 # case ends at once without a line of output. Such a case runs once more; a
 # case that failed after saying anything is a failure at once, so that a
 # flaky test is not hidden by a second run.
-results=$build_dir/Testing/windows-lane.xml
+results=$build_dir/Testing/windows-lane-$(basename "$prefix").xml
 status=0
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --output-junit "$results" "$@" || status=$?
 [ "$status" -eq 0 ] && exit 0

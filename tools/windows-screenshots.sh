@@ -16,7 +16,7 @@ prefix=$build_dir/wine-prefix
 trap 'bash "$here/wine-prefix.sh" stop "$prefix"' EXIT
 bash "$here/wine-prefix.sh" stop "$prefix"
 bash "$here/wine-prefix.sh" start "$prefix"
-export WINEPREFIX=$prefix WINEDEBUG=-all TZ=UTC WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$prefix WINEDEBUG=-all TZ=UTC WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 # A profile of its own beside a copy of the program, so that the pictures
 # show the defaults.
 work=$(mktemp -d)

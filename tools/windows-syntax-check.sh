@@ -24,28 +24,53 @@ if [ ! -f "$work/windows.h.gch" ]; then
   "$cxx" -std=c++20 -x c++-header "$work/windows.h" -o "$work/windows.h.gch"
 fi
 
-failed=()
-checked=0
-cd "$root"
-while IFS= read -r file; do
-  [[ $file =~ $excluded ]] && continue
-  checked=$((checked + 1))
+# One file: "ok FILE" or "failed FILE (how)" for each check, the compiler's
+# complaints in a file of their own, so that the files checked side by side
+# do not interleave them.
+check_one() {
+  local file=$1 log
+  log=$work/$(printf '%s' "$file" | tr '/' '_').log
   if [[ $file == *.h ]]; then
-    if ! printf '#include "%s"\n' "$file" |
-         "$cxx" "${flags[@]}" -include "$work/windows.h" -x c++ -; then
-      failed+=("$file (after <windows.h>)")
+    if printf '#include "%s"\n' "$file" |
+      "$cxx" "${flags[@]}" -include "$work/windows.h" -x c++ - 2>"$log"; then
+      echo "ok $file"
+    else
+      echo "failed $file (after <windows.h>)"; cat "$log" >&2
     fi
-    if ! printf '#include "%s"\n#include <windows.h>\n' "$file" |
-         "$cxx" "${flags[@]}" -x c++ -; then
-      failed+=("$file (before <windows.h>)")
+    if printf '#include "%s"\n#include <windows.h>\n' "$file" |
+      "$cxx" "${flags[@]}" -x c++ - 2>"$log"; then
+      echo "ok $file"
+    else
+      echo "failed $file (before <windows.h>)"; cat "$log" >&2
     fi
-  elif ! "$cxx" "${flags[@]}" -include "$work/windows.h" "$file"; then
-    failed+=("$file")
+  elif "$cxx" "${flags[@]}" -include "$work/windows.h" "$file" 2>"$log"; then
+    echo "ok $file"
+  else
+    echo "failed $file"; cat "$log" >&2
   fi
-done < <(find "${core_dirs[@]}" -name '*.h' -o -name '*.cpp' | sort)
+  rm -f "$log"
+}
+export -f check_one
+export cxx work
+export flags_text="${flags[*]}"
+
+cd "$root"
+mapfile -t files < <(find "${core_dirs[@]}" -name '*.h' -o -name '*.cpp' | sort | grep -Ev "$excluded")
+headers=$(printf '%s\n' "${files[@]}" | grep -c '\.h$' || true)
+# The files are independent: as many at a time as there are cores.
+results=$(printf '%s\n' "${files[@]}" |
+  xargs -P "${QUORVEL_CHECK_JOBS:-$(nproc)}" -I{} bash -c 'flags=($flags_text); check_one "$1"' _ {}) || true
+mapfile -t failed < <(grep '^failed ' <<<"$results" | cut -d' ' -f2-)
 
 if [ ${#failed[@]} -ne 0 ]; then
   printf 'Does not compile beside <windows.h>: %s\n' "${failed[@]}" >&2
   exit 1
 fi
-echo "$checked files compile beside <windows.h>"
+# Every check has said how it went: one that died without a word fails too.
+expected=$((${#files[@]} + headers))
+said=$(grep -c '^ok ' <<<"$results" || true)
+if [ "$said" -ne "$expected" ]; then
+  echo "Only $said of $expected checks ended (a compiler was killed?)" >&2
+  exit 1
+fi
+echo "${#files[@]} files compile beside <windows.h>"

@@ -8,7 +8,9 @@
 set -euo pipefail
 action=$1
 prefix=$2
-export WINEPREFIX=$prefix WINEDEBUG=-all TZ=UTC WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono, no Gecko; and no menu builder, which would turn every Start menu
+# entry made in the prefix into a menu entry in the host's home.
+export WINEPREFIX=$prefix WINEDEBUG=-all TZ=UTC WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 
 case $action in
 start)
@@ -26,6 +28,9 @@ start)
   if [ ! -f "$prefix/.quorvel-windows" ]; then
     # Windows get a caption from Wine itself, in the fonts Wine ships.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 9>&- || true
+    # The menu builder stays off for every program of the prefix, also one
+    # started without this environment.
+    wine reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /d '' /f </dev/null >/dev/null 2>&1 9>&- || true
     if [ -d /usr/share/wine/fonts ]; then
       cp -n /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
     fi

@@ -9,10 +9,13 @@
 set -euo pipefail
 prefix=$1
 shift
+# A lane that runs some of a tree's tests in a prefix of its own names it
+# (tools/run-windows-tests.sh).
+prefix=${QUORVEL_WINE_PREFIX:-$prefix}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bash "$here/wine-prefix.sh" start "$prefix"
 # UTC unless a test asks for another zone (QUORVEL_WINE_TZ).
-export WINEPREFIX=$prefix WINEDEBUG=-all TZ=${QUORVEL_WINE_TZ:-UTC} WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$prefix WINEDEBUG=-all TZ=${QUORVEL_WINE_TZ:-UTC} WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 # The system's locale, and with it the ANSI code page, unless a test asks for
 # another one (QUORVEL_WINE_LANG).
 if [ -n "${QUORVEL_WINE_LANG:-}" ]; then

@@ -15,16 +15,17 @@
 #   tests/package/msi-install.sh MSI_DIR VERSION WINDOWS_RELEASE_BUILD_DIR
 set -euo pipefail
 # The installed program opens its window: without a display, the whole check
-# gets a virtual one.
+# gets a virtual one, numbered from 140 so that it never races the Windows
+# lane's (from 99) for a number when make test runs both at once.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" "$@"
+  exec xvfb-run -a -n 140 -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" "$@"
 fi
 msi_dir=$(cd "$1" && pwd)
 version=$2
 release=$(cd "$3" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/quorvel-msi-install.XXXXXX)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 cleanup() {
   bash "$here/../../tools/wine-prefix.sh" stop "$WINEPREFIX"
   rm -rf "$work"

@@ -86,7 +86,9 @@ if [ -n "$target" ]; then
   fixsim raise AlarmUserQueue1 SCADA1 T1 "Level high" --area Norvicaster.Team1 >/dev/null
   check "the alarm reached the simulator" 'wait_for received "$send2_t1"'
 
-  fixsim fail 1234 >/dev/null
+  # The queue read fails: the sweep of the open calls reads the node at every
+  # tick too, and must not be the operation that takes the failure.
+  fixsim fail 1234 --op take >/dev/null
   check "event: the node lost, with the status and its text" 'wait_for has_event "$node_lost"'
   # The paging server unreachable: its class gone and the running one ended.
   paging_sim /UnregServer >/dev/null

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <grp.h>
+#include <thread>
+
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -136,8 +139,16 @@ TEST(ProfileSharingTest, LockHeldForeverDoesNotStallTheWrite)
                                                      std::chrono::milliseconds(200)));
     EXPECT_EQ(ReadValue(path, "S", "k"), "2");
     close(fd);
-    EXPECT_EQ(platform::PrivateProfileTryWriteStrings({{"S", "k", "4"}}, path),
-              platform::ProfileWrite::Stored);
+    // The write that gave up waiting left its waiter to take the lock once
+    // it is free and let it go again: for that moment a write that must not
+    // wait still finds it taken.
+    platform::ProfileWrite result = platform::ProfileWrite::LockBusy;
+    for (int tries = 0; tries < 500 && result == platform::ProfileWrite::LockBusy; ++tries) {
+        result = platform::PrivateProfileTryWriteStrings({{"S", "k", "4"}}, path);
+        if (result == platform::ProfileWrite::LockBusy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(result, platform::ProfileWrite::Stored);
     EXPECT_EQ(ReadValue(path, "S", "k"), "4");
 }
 

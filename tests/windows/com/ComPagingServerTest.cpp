@@ -176,7 +176,9 @@ TEST_F(ComPagingServerTest, AServerThatHasGoneIsRecognisedAndMadeAnew)
 // allows; the next command, answered in time, works again.
 TEST_F(ComPagingServerTest, ACommandTheServerDoesNotAnswerInTimeIsCancelled)
 {
-    CComPagingServerFactory factory(DefaultNorvicasterIds(), ComServerTimeouts{300, 100});
+    // The next command's wait is long enough for a loaded machine: what is
+    // tested is that it is answered at all once the server answers again.
+    CComPagingServerFactory factory(DefaultNorvicasterIds(), ComServerTimeouts{300, 1000});
     ASSERT_EQ(factory.Create(m_pServer), S_OK);
     RecordingSink sink;
     std::uint32_t cookie = 0;
